@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "clock/calendar.h"
+#include "model/schedule.h"
+
+namespace dawnlet {
+
+// The schedule's wake-up patterns, enabled or not: daily one (hour, minute);
+// weekly one per chosen day in calendar weekday order, Sunday first; once one
+// with the full date.
+[[nodiscard]] std::vector<WakeUpPattern> wakeUpComponents(const ScheduleParameters& schedule);
+
+// Whole seconds (fraction dropped) from `now` to the next match of every
+// pattern of every enabled schedule, in pattern order; patterns without a
+// future match add nothing. Unsorted; may hold repeats.
+// Daily 07:00 at 06:59:59.3 gives {0}; at 07:00:00.000 it gives {86400}.
+[[nodiscard]] std::vector<std::int64_t> nextWakeUpSeconds(
+    const std::vector<ScheduleParameters>& schedules, Instant now, const Calendar& calendar);
+
+}  // namespace dawnlet

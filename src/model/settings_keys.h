@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dawnlet {
+
+// How a setting is kept in the store.
+enum class SettingType {
+    text,   // a string
+    bytes,  // a byte string ("schedules" holds UTF-8 JSON text)
+};
+
+struct SettingKey {
+    std::string_view name;
+    SettingType type;
+    // What a reader uses when the key is absent; "schedules" has none: an
+    // absent list is an empty list.
+    std::optional<std::string_view> defaultText;
+};
+
+namespace keys {
+inline constexpr SettingKey schedules{"schedules", SettingType::bytes, std::nullopt};
+inline constexpr SettingKey countdownStart{"countdownStart", SettingType::text, "08:00"};
+inline constexpr SettingKey countdownEnd{"countdownEnd", SettingType::text, "03:00"};
+inline constexpr SettingKey showMenu{"showMenu", SettingType::text, "always"};
+}  // namespace keys
+
+inline constexpr std::array<SettingKey, 4> kSettingKeys = {
+    keys::schedules, keys::countdownStart, keys::countdownEnd, keys::showMenu};
+
+enum class MenuItemVisibility { always, counting };
+
+// "always", "counting".
+[[nodiscard]] std::string_view textValue(MenuItemVisibility visibility);
+// Exactly "counting" is `counting`; absence and every other text is `always`.
+[[nodiscard]] MenuItemVisibility menuItemVisibility(const std::optional<std::string>& stored);
+
+// The four settings exactly as one read of the store found them; nothing
+// where a key is absent (or, for "schedules", not a byte string).
+struct StoredSettings {
+    std::optional<std::string> schedules;
+    std::optional<std::string> countdownStart;
+    std::optional<std::string> countdownEnd;
+    std::optional<std::string> showMenu;
+    friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
+};
+
+// The texts readers use for the window bounds: the stored text, or the default.
+[[nodiscard]] std::string countdownStartText(const StoredSettings& settings);
+[[nodiscard]] std::string countdownEndText(const StoredSettings& settings);
+
+}  // namespace dawnlet

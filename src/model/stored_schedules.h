@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clock/calendar.h"
+#include "model/schedule.h"
+
+namespace dawnlet {
+
+// The list as kept under "schedules": a JSON array, one object per schedule,
+// in list order. A stored element:
+//   {"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","selectedFrequency":"Weekly",
+//    "selectedDays":["Fr","Mo"],"date":{"year":2024,"month":5,"day":1},
+//    "time":{"hour":6,"minute":45},"isChecked":true}
+// The older form kept "selectedTime" and "selectedDate" as seconds since
+// 2001-01-01 00:00:00 UTC instead of "time" and "date".
+//
+// Never fails: absent or empty data, text that is not a JSON array, or any one
+// element that does not decode gives the empty list. Missing fields take their
+// defaults (a new random id, daily, no days, enabled, 08:00, today); the older
+// instants are converted in `calendar`'s zone. `now` and `calendar` are only
+// read for those defaults and conversions.
+[[nodiscard]] std::vector<ScheduleParameters> decodeSchedules(
+    const std::optional<std::string_view>& data, Instant now, const Calendar& calendar);
+
+// Compact JSON with the six current keys; days in ascending byte order
+// ("Fr","Mo","Sa","Su","Th","Tu","We"), ids in upper case.
+[[nodiscard]] std::string encodeSchedules(const std::vector<ScheduleParameters>& schedules);
+
+}  // namespace dawnlet
