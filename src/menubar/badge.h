@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QColor>
+#include <QImage>
+
+class QPalette;
+
+namespace dawnlet {
+
+// What the tray shows while counting down. Compared by value: the tray
+// redraws only when text or progress differ.
+struct Badge {
+    std::string text;     // "05:03"
+    double progress = 0;  // in steps of 1/50, 0 ... 1
+    friend bool operator==(const Badge&, const Badge&) = default;
+};
+
+enum class Appearance { light, dark };
+
+// Dark when the palette's window colour is below mid-grey.
+[[nodiscard]] Appearance appearanceOf(const QPalette& palette);
+
+// The smallest device pixel ratio among the screens; 1 when there are none.
+[[nodiscard]] double smallestScreenScale();
+
+// The colours of one badge. Text drawn in `label` (the palette's text
+// colour) while the pill is translucent, in white or black once opaque.
+struct BadgeColours {
+    QColor fill;  // with the pill's opacity as alpha
+    QColor text;
+    friend bool operator==(const BadgeColours&, const BadgeColours&) = default;
+};
+
+// The fill moves through OKLab from the appearance's grey towards red as
+// progress (clamped to 0 ... 1) goes from 0 to 1; the pill fades in over the
+// first half unless `fullOpacity`. At 0.5 in a light appearance: fill
+// (0.9992, 0.5914, 0.1929), opaque, black text.
+[[nodiscard]] BadgeColours badgeColours(double progress, bool fullOpacity, Appearance appearance,
+                                        const QColor& label);
+
+// Everything a badge depends on besides its own values.
+struct BadgeEnvironment {
+    Appearance appearance = Appearance::light;
+    QColor label = Qt::black;
+    double scale = 1;  // device pixels per logical pixel
+};
+
+// The environment of the running application: its palette and screens.
+[[nodiscard]] BadgeEnvironment currentBadgeEnvironment();
+
+// The pill with the text centred in it, sized from the text with every digit
+// replaced by "0" (so 08:00 and 11:11 give the same size), in whole device
+// pixels at `scale`, which the image carries as its device pixel ratio.
+[[nodiscard]] QImage badgeImage(std::string_view text, double progress, bool fullOpacity,
+                                const BadgeEnvironment& environment);
+[[nodiscard]] QImage badgeImage(std::string_view text, double progress, bool fullOpacity);
+
+// The moon-and-stars symbol shown while nothing is counted down, in `colour`.
+[[nodiscard]] QImage symbolImage(const QColor& colour, double scale);
+
+}  // namespace dawnlet

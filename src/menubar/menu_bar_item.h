@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <QObject>
+#include <QPointer>
+
+#include "clock/calendar.h"
+#include "clock/host_zone.h"
+#include "clock/now.h"
+#include "log/log_sink.h"
+#include "menubar/badge.h"
+#include "platform/settings_store.h"
+#include "platform/status_item.h"
+
+class QMenu;
+class QTimer;
+
+namespace dawnlet {
+
+// The user's calendar at the moment of asking; the tray asks anew every tick.
+using CalendarFunction = std::function<Calendar()>;
+
+// Fixed name under which the tray item's position and visibility keys live.
+inline constexpr std::string_view kStatusItemAutosaveName = "DawnletCountdown";
+// The store keys of the item's position: the one a tray keeps, and our copy
+// that survives while the item is hidden.
+inline constexpr std::string_view kPreferredPositionKey =
+    "NSStatusItem Preferred Position DawnletCountdown";
+inline constexpr std::string_view kSavedPositionKey = "menuItemSavedPosition DawnletCountdown";
+
+// "NSStatusItem Visible " + name, then "NSStatusItem VisibleCC " + name.
+[[nodiscard]] std::array<std::string, 2> visibilityKeys(std::string_view name);
+
+// Copies the preferred position to the saved copy, unchanged; nothing when
+// there is no preferred position.
+void savePosition(SettingsStore& store);
+
+// "shown at x 1520, width 46" from the item's tray geometry (truncated to
+// whole pixels); "shown, without a window" when the tray reports none.
+[[nodiscard]] std::string positionDescription(const StatusItem& item);
+
+// The one owner of the tray item for the whole run.
+//
+// Construction tidies the position and visibility keys in the store, creates
+// the item with its menu, updates it at once and then once a second: each
+// tick reads the settings anew, works out the countdown, shows or hides the
+// item and redraws it only when the badge (text and progress in steps of
+// 1/50) or the switch between symbol and badge changed. Every change of what
+// is shown goes to the log. Destruction removes the item from the tray.
+//
+// The menu's About, Settings... and Quit items only emit the signals below;
+// the application connects them.
+class MenuBarItem final : public QObject {
+    Q_OBJECT
+public:
+    MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSink& log, NowFunction now,
+                CalendarFunction calendar = currentCalendar, QObject* parent = nullptr);
+    ~MenuBarItem() override;
+    MenuBarItem(const MenuBarItem&) = delete;
+    MenuBarItem& operator=(const MenuBarItem&) = delete;
+
+    // One tick; the timer calls it every second. Public for tests.
+    void update();
+
+    // "DawnletCountdown".
+    [[nodiscard]] std::string autosaveName() const;
+    [[nodiscard]] bool isVisible() const;
+    // positionDescription of the current item.
+    [[nodiscard]] std::string positionText() const;
+    // The last visibility summary written to the log, e.g. "Always, counting
+    // down"; nothing before the first tick.
+    [[nodiscard]] const std::optional<std::string>& loggedCountdown() const {
+        return loggedCountdown_;
+    }
+
+    // For tests and the application: the current item and its menu.
+    [[nodiscard]] StatusItem* statusItem() const { return item_.get(); }
+    [[nodiscard]] QMenu* menu() const { return menu_.get(); }
+
+signals:
+    void aboutRequested();
+    void settingsRequested();
+    void quitRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Symbol {
+        friend bool operator==(const Symbol&, const Symbol&) = default;
+    };
+    // What was last drawn: nothing yet, the symbol, or a badge.
+    using Shown = std::variant<std::monostate, Symbol, Badge>;
+
+    [[nodiscard]] std::unique_ptr<StatusItem> makeStatusItem();
+    void recreateStatusItem();
+    void draw(const std::variant<Symbol, Badge>& content);
+
+    StatusItemFactory makeItem_;
+    SettingsStore& store_;
+    LogSink& log_;
+    NowFunction now_;
+    CalendarFunction calendar_;
+
+    // The menu outlives the item that refers to it: declared first, destroyed last.
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<StatusItem> item_;
+    QTimer* timer_ = nullptr;
+    Shown shown_;
+    std::optional<std::string> loggedCountdown_;
+};
+
+}  // namespace dawnlet

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QMenu;
+
+namespace dawnlet {
+
+// The program's item in the desktop's tray (system tray or status notifier
+// area). Main thread only. Destroying the item removes it from the tray.
+//
+// A QObject so that delayed work can hold it weakly through QPointer.
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    ~StatusItem() override = default;
+
+    virtual void setVisible(bool visible) = 0;
+    [[nodiscard]] virtual bool isVisible() const = 0;
+
+    // The image shown in the tray; its device pixel ratio tells the logical size.
+    virtual void setImage(const QImage& image) = 0;
+    // What screen readers say and the tooltip shows, e.g. "05:03 until wake up".
+    virtual void setAccessibilityLabel(const QString& label) = 0;
+    // The menu opened by clicking the item; not owned, must outlive the item
+    // or be unset first. nullptr removes it.
+    virtual void setMenu(QMenu* menu) = 0;
+
+    // Where the tray shows the item, in screen coordinates; nothing when the
+    // tray does not tell (no tray host, or a host that keeps it to itself).
+    [[nodiscard]] virtual std::optional<QRect> geometry() const = 0;
+
+protected:
+    StatusItem() = default;
+};
+
+// Makes a new item. A new item is normally visible at once, as a tray icon
+// is once added; one that is not gets shown by its owner.
+using StatusItemFactory = std::function<std::unique_ptr<StatusItem>()>;
+
+// The real item: a QSystemTrayIcon, which Qt registers as a
+// StatusNotifierItem where the desktop runs a watcher and embeds through
+// XEmbed otherwise. Needs a QApplication.
+[[nodiscard]] StatusItemFactory systemTrayItemFactory();
+
+}  // namespace dawnlet
