@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clock/calendar.h"
+#include "clock/host_zone.h"
+#include "clock/now.h"
+#include "log/log_sink.h"
+
+namespace dawnlet {
+
+// The copy of every entry that goes to the system's own log. Never fails
+// towards the caller: where no system log runs, the copy is dropped.
+class SystemLog {
+public:
+    virtual ~SystemLog() = default;
+    // One entry text (no time stamp; the system log keeps its own).
+    virtual void notice(std::string_view text) = 0;
+    // A failure to write the file, e.g. "Can't write the log: ...".
+    virtual void error(std::string_view text) = 0;
+};
+
+// The systemd journal: SYSLOG_IDENTIFIER "Dawnlet", PRIORITY notice (5) or
+// err (3), SUBSYSTEM the application id ("org.dawnlet.Dawnlet") and CATEGORY
+// "diagnostics", so `journalctl --user -t Dawnlet` lists the entries.
+class JournalSystemLog final : public SystemLog {
+public:
+    void notice(std::string_view text) override;
+    void error(std::string_view text) override;
+};
+
+// Keeps what it is sent, in order; for tests.
+class RecordingSystemLog final : public SystemLog {
+public:
+    enum class Level { notice, error };
+    struct Record {
+        Level level;
+        std::string text;
+        friend bool operator==(const Record&, const Record&) = default;
+    };
+    void notice(std::string_view text) override { records.push_back({Level::notice, std::string(text)}); }
+    void error(std::string_view text) override { records.push_back({Level::error, std::string(text)}); }
+
+    std::vector<Record> records;
+};
+
+// Where the log lives: $XDG_STATE_HOME/Dawnlet/Dawnlet.log, or
+// $HOME/.local/state/Dawnlet/Dawnlet.log when XDG_STATE_HOME is unset, empty
+// or relative (the XDG rules ignore relative paths). When HOME is unusable
+// too, the home folder of the password database is used; with none at all
+// the path is empty and entries reach only the system log.
+[[nodiscard]] std::filesystem::path logFilePathFor(const std::optional<std::string>& xdgStateHome,
+                                                   const std::optional<std::string>& home);
+// The same, from this process's environment.
+[[nodiscard]] std::filesystem::path defaultLogFilePath();
+
+// A file past this many bytes is cut back before the next entry...
+inline constexpr std::size_t kLogTrimThreshold = 1'000'000;
+// ...to its newest this many bytes, from just after their first line feed.
+inline constexpr std::size_t kLogKeptTail = 500'000;
+
+// The message, then each detail on its own line indented by four spaces.
+// Line feeds inside a text stay as they are. ("Quit", {"a", "b"}) gives
+// "Quit\n    a\n    b".
+[[nodiscard]] std::string entryText(std::string_view message, const std::vector<std::string>& details);
+
+// "yyyy-MM-dd HH:mm:ss.SSS ZZZZZ" in the calendar's zone, ASCII digits and a
+// 24-hour clock: "2024-02-01 23:04:05.678 +01:00"; a zero offset is "Z",
+// and an offset with seconds (old local mean times) gets ":ss".
+[[nodiscard]] std::string logTimeStamp(Instant instant, const Calendar& calendar);
+
+// What the file keeps of `existing` when it has grown past the threshold,
+// before the new entry is appended: the last kLogKeptTail bytes from just
+// after their first line feed, or all of those bytes when they hold none.
+[[nodiscard]] std::string keptTail(std::string_view existing);
+
+struct DiagnosticLogOptions {
+    std::filesystem::path file = defaultLogFilePath();
+    NowFunction now = systemNow;
+    // The zone of the time stamps, asked anew for every entry.
+    std::function<Calendar()> calendar = currentCalendar;
+    std::shared_ptr<SystemLog> systemLog = std::make_shared<JournalSystemLog>();
+};
+
+// The program's diagnostic log. Each entry goes to the system log, then is
+// appended to the file as one time-stamped line: the file is opened,
+// appended to and closed per entry, its folder created when missing, and it
+// is cut back (atomically replaced) once past kLogTrimThreshold bytes.
+// Every failure is reported once to the system log as "Can't write the log: "
+// + the reason, and otherwise dropped. Not thread-safe: one thread logs.
+class DiagnosticLog final : public LogSink {
+public:
+    explicit DiagnosticLog(DiagnosticLogOptions options = {});
+
+    using LogSink::log;
+    void log(std::string_view message, const std::vector<std::string>& details) override;
+
+    // The file, for the command that shows it in the file manager.
+    [[nodiscard]] const std::filesystem::path& file() const { return options_.file; }
+
+private:
+    void appendEntry(std::string_view bytes);
+
+    DiagnosticLogOptions options_;
+};
+
+}  // namespace dawnlet
