@@ -1,0 +1,86 @@
+#include "clock/host_zone.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+
+namespace dawnlet {
+namespace {
+
+bool databaseHasZone(std::string_view name) {
+    return Calendar::named(name).has_value();
+}
+
+// "/usr/share/zoneinfo/Europe/Berlin" -> "Europe/Berlin"; also copes with
+// relative links ("../usr/share/zoneinfo/...") and the "posix/" and "right/"
+// variants some systems link to.
+std::optional<std::string> zoneFromPath(std::string_view path) {
+    constexpr std::string_view kMarker = "zoneinfo/";
+    const auto at = path.rfind(kMarker);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view name = path.substr(at + kMarker.size());
+    for (std::string_view prefix : {std::string_view("posix/"), std::string_view("right/")}) {
+        if (name.starts_with(prefix)) name.remove_prefix(prefix.size());
+    }
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+}
+
+std::string trimmed(std::string text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string chooseHostZoneName(const HostZoneSources& sources, bool (*isKnownZone)(std::string_view)) {
+    if (sources.tzVariable) {
+        std::string_view name = *sources.tzVariable;
+        if (name.starts_with(':')) name.remove_prefix(1);
+        // glibc also reads TZ as a file path; a path into the database names its zone.
+        if (name.starts_with('/')) {
+            if (auto fromPath = zoneFromPath(name); fromPath && isKnownZone(*fromPath)) return *fromPath;
+        } else if (!name.empty() && isKnownZone(name)) {
+            return std::string(name);
+        }
+    }
+    if (sources.localtimeTarget) {
+        if (auto fromLink = zoneFromPath(*sources.localtimeTarget); fromLink && isKnownZone(*fromLink)) {
+            return *fromLink;
+        }
+    }
+    // Containers often copy the zone file instead of linking it; Debian then
+    // still names the zone here.
+    if (sources.timezoneFile) {
+        const std::string name = trimmed(*sources.timezoneFile);
+        if (!name.empty() && isKnownZone(name)) return name;
+    }
+    return "UTC";
+}
+
+HostZoneSources readHostZoneSources() {
+    HostZoneSources sources;
+    if (const char* tz = std::getenv("TZ")) sources.tzVariable = tz;
+
+    std::array<char, 4096> buffer{};
+    const ssize_t length = readlink("/etc/localtime", buffer.data(), buffer.size() - 1);
+    if (length > 0) {
+        sources.localtimeTarget = std::string(buffer.data(), static_cast<std::size_t>(length));
+    } else if (std::ifstream file{"/etc/timezone"}; file) {
+        std::string line;
+        if (std::getline(file, line)) sources.timezoneFile = line;
+    }
+    return sources;
+}
+
+Calendar currentCalendar() {
+    const std::string name = chooseHostZoneName(readHostZoneSources(), &databaseHasZone);
+    if (auto calendar = Calendar::named(name)) return *calendar;
+    return Calendar::utc();
+}
+
+}  // namespace dawnlet

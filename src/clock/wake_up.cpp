@@ -1,0 +1,57 @@
+#include "clock/wake_up.h"
+
+#include <algorithm>
+
+namespace dawnlet {
+
+std::vector<WakeUpPattern> wakeUpComponents(const ScheduleParameters& schedule) {
+    WakeUpPattern atTime;
+    atTime.hour = schedule.time.hour;
+    atTime.minute = schedule.time.minute;
+    switch (schedule.frequency) {
+        case Frequency::daily:
+            return {atTime};
+        case Frequency::weekly: {
+            std::vector<Weekday> days;
+            for (Weekday day : kAllWeekdays) {
+                if (schedule.weekdays.contains(day)) days.push_back(day);
+            }
+            std::sort(days.begin(), days.end(), [](Weekday a, Weekday b) {
+                return calendarWeekdayNumber(a) < calendarWeekdayNumber(b);
+            });
+            std::vector<WakeUpPattern> patterns;
+            patterns.reserve(days.size());
+            for (Weekday day : days) {
+                WakeUpPattern pattern = atTime;
+                pattern.weekday = calendarWeekdayNumber(day);
+                patterns.push_back(pattern);
+            }
+            return patterns;
+        }
+        case Frequency::once: {
+            WakeUpPattern pattern = atTime;
+            pattern.year = schedule.date.year;
+            pattern.month = schedule.date.month;
+            pattern.day = schedule.date.day;
+            return {pattern};
+        }
+    }
+    return {};
+}
+
+std::vector<std::int64_t> nextWakeUpSeconds(const std::vector<ScheduleParameters>& schedules, Instant now,
+                                            const Calendar& calendar) {
+    std::vector<std::int64_t> values;
+    for (const ScheduleParameters& schedule : schedules) {
+        if (!schedule.isEnabled) continue;
+        for (const WakeUpPattern& pattern : wakeUpComponents(schedule)) {
+            if (const auto match = calendar.nextMatch(pattern, now)) {
+                // duration_cast truncates toward zero: 0.7 s left is 0.
+                values.push_back(std::chrono::duration_cast<std::chrono::seconds>(*match - now).count());
+            }
+        }
+    }
+    return values;
+}
+
+}  // namespace dawnlet

@@ -1,0 +1,108 @@
+// dawnlet-status: prints the countdown for panels and status bars that take
+// text from a program. It only reads the settings, never writes them.
+
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "clock/host_zone.h"
+#include "clock/now.h"
+#include "platform/qsettings_store.h"
+#include "status/status_line.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+constexpr std::string_view kUsage =
+    "Usage: dawnlet-status [--json] [--watch]\n"
+    "Prints the time left until the next wake-up, as the tray shows it.\n"
+    "\n"
+    "  --json    print one JSON object (text, tooltip, class, percentage,\n"
+    "            seconds, progress, show, next) for a bar's custom module\n"
+    "  --watch   keep running and print a new line whenever the shown\n"
+    "            text, tooltip, class or percentage changes\n"
+    "  --help    show this help\n";
+
+struct Options {
+    bool json = false;
+    bool watch = false;
+};
+
+// False when the output is gone (a bar that closed its end of the pipe).
+bool printLine(const std::string& line) {
+    if (std::fputs(line.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF) return false;
+    return std::fflush(stdout) == 0;
+}
+
+// Wakes just after the next whole second of the wall clock, so that a
+// minute boundary shows within milliseconds rather than up to a second late.
+void sleepToNextSecond() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    timespec until{now.tv_sec + 1, 2'000'000};
+    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        if (stopRequested) return;
+    }
+}
+
+int run(const Options& options) {
+    dawnlet::QSettingsStore store;
+    std::string shown;
+    bool first = true;
+    while (true) {
+        store.refresh();
+        const auto view = dawnlet::evaluateStatus(dawnlet::readStoredSettings(store), dawnlet::systemNow(),
+                                                  dawnlet::currentCalendar());
+        const std::string key = view.displayKey(options.json);
+        if (first || key != shown) {
+            if (!printLine(options.json ? view.jsonLine() : view.plainLine())) return 0;
+            shown = key;
+            first = false;
+        }
+        if (!options.watch) return 0;
+        sleepToNextSecond();
+        if (stopRequested) return 0;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--json") {
+            options.json = true;
+        } else if (argument == "--watch") {
+            options.watch = true;
+        } else if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage.data(), stdout);
+            return 0;
+        } else {
+            const bool isOption = argument.starts_with('-');
+            std::fprintf(stderr, "dawnlet-status: %s '%s' (try --help)\n",
+                         isOption ? "unknown option" : "unexpected argument", argv[i]);
+            return 2;
+        }
+    }
+
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A closed output shows as a failed write, which ends the loop cleanly.
+    signal(SIGPIPE, SIG_IGN);
+
+    return run(options);
+}

@@ -1,0 +1,57 @@
+#include "status/status_line.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "model/stored_schedules.h"
+
+namespace dawnlet {
+
+std::string StatusView::tooltip() const {
+    if (counting()) return tick.text + " until wake up";
+    if (next) return "Next wake up in " + next->text;
+    return "No wake up planned";
+}
+
+std::string StatusView::cssClass() const {
+    if (!tick.show) return "hidden";
+    return counting() ? "counting" : "idle";
+}
+
+int StatusView::percentage() const {
+    return static_cast<int>(std::lround(badgeProgress(tick.progress) * 100));
+}
+
+std::string StatusView::plainLine() const {
+    return tick.text;
+}
+
+std::string StatusView::jsonLine() const {
+    nlohmann::ordered_json object;
+    object["text"] = tick.text;
+    object["tooltip"] = tooltip();
+    object["class"] = cssClass();
+    object["percentage"] = percentage();
+    object["seconds"] = tick.seconds;
+    object["progress"] = tick.progress;
+    object["show"] = tick.show;
+    object["next"] = next ? nlohmann::ordered_json(next->seconds) : nlohmann::ordered_json(nullptr);
+    return object.dump();
+}
+
+std::string StatusView::displayKey(bool json) const {
+    if (!json) return plainLine();
+    return tick.text + '\n' + tooltip() + '\n' + cssClass() + '\n' + std::to_string(percentage());
+}
+
+StatusView evaluateStatus(const StoredSettings& settings, Instant now, const Calendar& calendar) {
+    StatusView view;
+    view.tick = currentCountdown(settings, now, calendar);
+    const auto schedules = decodeSchedules(settings.schedules, now, calendar);
+    view.next = nextWakeUpCountdown(schedules, now, calendar, countdownStartText(settings),
+                                    countdownEndText(settings));
+    return view;
+}
+
+}  // namespace dawnlet

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "clock/countdown.h"
+
+namespace dawnlet {
+
+// What a panel shows for one evaluation.
+struct StatusView {
+    Countdown tick;                  // the tray's countdown of this moment
+    std::optional<Countdown> next;   // the nearest wake-up, window or not
+
+    [[nodiscard]] bool counting() const { return !tick.text.empty(); }
+    // "05:30 until wake up", "Next wake up in 26:15", "No wake up planned".
+    [[nodiscard]] std::string tooltip() const;
+    // "counting", "idle" (shown, nothing counted) or "hidden".
+    [[nodiscard]] std::string cssClass() const;
+    // badgeProgress as a whole percentage, 0 ... 100.
+    [[nodiscard]] int percentage() const;
+
+    // The line for plain output: the countdown text or nothing.
+    [[nodiscard]] std::string plainLine() const;
+    // One JSON object that a bar's custom module reads as it is, e.g.
+    // {"text":"05:30","tooltip":"05:30 until wake up","class":"counting",
+    //  "percentage":50,"seconds":19800,"progress":0.5,"show":true,"next":19800}
+    [[nodiscard]] std::string jsonLine() const;
+
+    // What a bar displays; --watch prints again only when this changes.
+    [[nodiscard]] std::string displayKey(bool json) const;
+};
+
+[[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings, Instant now, const Calendar& calendar);
+
+}  // namespace dawnlet
