@@ -1,0 +1,257 @@
+#include "log/diagnostic_log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <syslog.h>
+#include <system_error>
+#include <unistd.h>
+
+#include <systemd/sd-journal.h>
+
+#include "build_info.h"
+
+namespace dawnlet {
+namespace {
+
+constexpr std::string_view kWriteFailure = "Can't write the log: ";
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+bool usableFolder(const std::optional<std::string>& folder) {
+    return folder && !folder->empty() && folder->front() == '/';
+}
+
+std::optional<std::string> passwordDatabaseHome() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+}
+
+void sendToJournal(std::string_view text, int priority) {
+    // sd_journal_sendv rather than the printf-like form: the entry text goes
+    // in byte for byte, whatever '%' or zero bytes it holds.
+    const std::string message = "MESSAGE=" + std::string(text);
+    const std::string priorityField = "PRIORITY=" + std::to_string(priority);
+    const std::string identifier = "SYSLOG_IDENTIFIER=Dawnlet";
+    const std::string subsystem = std::string("SUBSYSTEM=") + build::kAppId;
+    const std::string category = "CATEGORY=diagnostics";
+    const std::string* fields[] = {&message, &priorityField, &identifier, &subsystem, &category};
+    iovec vector[std::size(fields)];
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        vector[i].iov_base = const_cast<char*>(fields[i]->data());
+        vector[i].iov_len = fields[i]->size();
+    }
+    // Without a journal the call fails; the copy is then simply dropped.
+    static_cast<void>(sd_journal_sendv(vector, static_cast<int>(std::size(vector))));
+}
+
+std::string reason(const std::filesystem::path& path, int error) {
+    return path.string() + ": " + std::generic_category().message(error);
+}
+
+// Writes everything, going on after short writes and interruptions.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool readAll(int fd, std::string& into) {
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        into.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        // A failed close can't be acted on: the entry was written or reported.
+        if (fd_ >= 0) static_cast<void>(::close(fd_));
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+void JournalSystemLog::notice(std::string_view text) { sendToJournal(text, LOG_NOTICE); }
+void JournalSystemLog::error(std::string_view text) { sendToJournal(text, LOG_ERR); }
+
+std::filesystem::path logFilePathFor(const std::optional<std::string>& xdgStateHome,
+                                     const std::optional<std::string>& home) {
+    if (usableFolder(xdgStateHome)) return std::filesystem::path(*xdgStateHome) / "Dawnlet" / "Dawnlet.log";
+    if (usableFolder(home)) return std::filesystem::path(*home) / ".local" / "state" / "Dawnlet" / "Dawnlet.log";
+    return {};
+}
+
+std::filesystem::path defaultLogFilePath() {
+    std::optional<std::string> home = environment("HOME");
+    if (!usableFolder(home)) home = passwordDatabaseHome();
+    return logFilePathFor(environment("XDG_STATE_HOME"), home);
+}
+
+std::string entryText(std::string_view message, const std::vector<std::string>& details) {
+    std::string text(message);
+    for (const std::string& detail : details) {
+        text += "\n    ";
+        text += detail;
+    }
+    return text;
+}
+
+std::string logTimeStamp(Instant instant, const Calendar& calendar) {
+    const CivilFields f = calendar.fields(instant);
+    const auto sinceSecond = instant - std::chrono::floor<std::chrono::seconds>(instant);
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count();
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld ",
+                  static_cast<long long>(f.year), static_cast<long long>(f.month), static_cast<long long>(f.day),
+                  static_cast<long long>(f.hour), static_cast<long long>(f.minute),
+                  static_cast<long long>(f.second), static_cast<long long>(milliseconds));
+    std::string stamp(text);
+
+    const long long offset = calendar.utcOffset(instant).count();
+    if (offset == 0) return stamp + "Z";
+    const long long magnitude = offset < 0 ? -offset : offset;
+    std::snprintf(text, sizeof text, "%c%02lld:%02lld", offset < 0 ? '-' : '+', magnitude / 3600,
+                  magnitude % 3600 / 60);
+    stamp += text;
+    if (magnitude % 60 != 0) {
+        std::snprintf(text, sizeof text, ":%02lld", magnitude % 60);
+        stamp += text;
+    }
+    return stamp;
+}
+
+std::string keptTail(std::string_view existing) {
+    std::string_view tail = existing.size() > kLogKeptTail ? existing.substr(existing.size() - kLogKeptTail) : existing;
+    // The tail's first line is dropped even when the tail happens to start on
+    // a line boundary: cheaper than looking back, and it loses one line at most.
+    if (const auto lineFeed = tail.find('\n'); lineFeed != std::string_view::npos) tail.remove_prefix(lineFeed + 1);
+    return std::string(tail);
+}
+
+DiagnosticLog::DiagnosticLog(DiagnosticLogOptions options) : options_(std::move(options)) {
+    if (!options_.now) options_.now = systemNow;
+    if (!options_.calendar) options_.calendar = currentCalendar;
+    if (!options_.systemLog) options_.systemLog = std::make_shared<JournalSystemLog>();
+}
+
+void DiagnosticLog::log(std::string_view message, const std::vector<std::string>& details) {
+    // Logging must never take the program down, not even when memory runs out.
+    try {
+        const std::string text = entryText(message, details);
+        options_.systemLog->notice(text);
+        std::string line = logTimeStamp(options_.now(), options_.calendar());
+        line += ' ';
+        line += text;
+        line += '\n';
+        appendEntry(line);
+    } catch (...) {
+    }
+}
+
+void DiagnosticLog::appendEntry(std::string_view bytes) {
+    const std::filesystem::path& file = options_.file;
+    const auto report = [this](const std::string& why) { options_.systemLog->error(std::string(kWriteFailure) + why); };
+    if (file.empty()) {
+        report("no home folder to keep the log in");
+        return;
+    }
+
+    // O_APPEND so that an entry lands after anything another process appended
+    // since we looked; no O_CREAT, so a missing file takes the branch below.
+    FileDescriptor existing(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+    if (!existing.valid()) {
+        const int openError = errno;
+        std::error_code folderError;
+        std::filesystem::create_directories(file.parent_path(), folderError);
+        if (folderError) {
+            report(reason(file.parent_path(), folderError.value()));
+            return;
+        }
+        // O_EXCL: a file that exists but would not open for writing keeps its
+        // content; its own error is what gets reported.
+        FileDescriptor fresh(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+        if (!fresh.valid()) {
+            report(reason(file, errno == EEXIST ? openError : errno));
+            return;
+        }
+        if (!writeAll(fresh.get(), bytes)) report(reason(file, errno));
+        return;
+    }
+
+    const off_t size = ::lseek(existing.get(), 0, SEEK_END);
+    if (size < 0) {
+        report(reason(file, errno));
+        return;
+    }
+    if (static_cast<unsigned long long>(size) <= kLogTrimThreshold) {
+        if (!writeAll(existing.get(), bytes)) report(reason(file, errno));
+        return;
+    }
+
+    std::string content;
+    {
+        FileDescriptor reader(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        if (!reader.valid() || !readAll(reader.get(), content)) {
+            report(reason(file, errno));
+            return;
+        }
+    }
+    std::string replacement = keptTail(content);
+    replacement.append(bytes);
+
+    // Written beside the log and renamed over it, so that a reader sees
+    // either the old file or the whole new one.
+    std::string temporary = file.string() + ".XXXXXX";
+    FileDescriptor writer(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!writer.valid()) {
+        report(reason(file.parent_path(), errno));
+        return;
+    }
+    struct stat original {};
+    if (::fstat(existing.get(), &original) == 0) static_cast<void>(::fchmod(writer.get(), original.st_mode & 0777));
+    if (!writeAll(writer.get(), replacement) || ::fsync(writer.get()) != 0 ||
+        ::rename(temporary.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        static_cast<void>(::unlink(temporary.c_str()));
+        report(reason(file, error));
+    }
+}
+
+}  // namespace dawnlet
