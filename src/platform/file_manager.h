@@ -26,9 +26,11 @@ public:
 };
 
 // Asks the file manager on the session bus (org.freedesktop.FileManager1
-// ShowItems) to open the file's folder with the file selected; when no file
-// manager answers there, opens the folder with the desktop's default
-// handler. Returns whether either was accepted. Needs a QGuiApplication.
+// ShowItems) to open the file's folder with the file selected. When there is
+// no session bus or the file is missing, opens the folder with the desktop's
+// default handler at once; when the bus call fails, does so once the answer
+// arrives (the call is asynchronous and needs a running event loop).
+// Returns false only when nothing could be asked. Needs a QGuiApplication.
 bool revealInFileManager(const std::filesystem::path& file);
 
 }  // namespace dawnlet
