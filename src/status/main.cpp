@@ -1,8 +1,10 @@
 // dawnlet-status: prints the countdown for panels and status bars that take
 // text from a program. It only reads the settings, never writes them.
 
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -46,13 +48,19 @@ bool printLine(const std::string& line) {
 
 // Wakes just after the next whole second of the wall clock, so that a
 // minute boundary shows within milliseconds rather than up to a second late.
-void sleepToNextSecond() {
+// Watching the output meanwhile lets a bar that closed the pipe end us at
+// once instead of at the next change, which may be a minute away.
+// False when the output is gone.
+bool waitForNextSecond() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    timespec until{now.tv_sec + 1, 2'000'000};
-    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-        if (stopRequested) return;
-    }
+    constexpr long kNanosPerSecond = 1'000'000'000;
+    const long wait = kNanosPerSecond - now.tv_nsec + 2'000'000;
+    const timespec timeout{wait / kNanosPerSecond, wait % kNanosPerSecond};
+    pollfd output{STDOUT_FILENO, 0, 0};
+    const int ready = ppoll(&output, 1, &timeout, nullptr);
+    if (ready > 0 && (output.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    return true;
 }
 
 int run(const Options& options) {
@@ -70,8 +78,7 @@ int run(const Options& options) {
             first = false;
         }
         if (!options.watch) return 0;
-        sleepToNextSecond();
-        if (stopRequested) return 0;
+        if (!waitForNextSecond() || stopRequested) return 0;
     }
 }
 

@@ -1,0 +1,164 @@
+#include "model/stored_schedules.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include "model/settings_keys.h"
+#include "support/time_helpers.h"
+
+namespace dawnlet {
+namespace {
+
+using testing::at;
+using testing::zone;
+
+constexpr const char* kId = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+
+class StoredSchedulesTest : public ::testing::Test {
+protected:
+    Calendar utc = Calendar::utc();
+    Instant now = at(utc, 2024, 5, 1, 12, 0);
+
+    std::vector<ScheduleParameters> decode(std::string_view text) const {
+        return decodeSchedules(text, now, utc);
+    }
+};
+
+TEST_F(StoredSchedulesTest, EmptyFormsGiveTheEmptyList) {
+    EXPECT_TRUE(decodeSchedules(std::nullopt, now, utc).empty());
+    EXPECT_TRUE(decode("").empty());
+    EXPECT_TRUE(decode("[]").empty());
+}
+
+TEST_F(StoredSchedulesTest, MissingFieldsTakeTheirDefaults) {
+    const auto first = decode(R"([{"time":{"hour":6,"minute":45}}])");
+    const auto second = decode(R"([{"time":{"hour":6,"minute":45},"isChecked":null}])");
+    ASSERT_EQ(first.size(), 1U);
+    ASSERT_EQ(second.size(), 1U);
+    EXPECT_EQ(first[0].frequency, Frequency::daily);
+    EXPECT_TRUE(first[0].weekdays.empty());
+    EXPECT_EQ(first[0].time, (TimeOfDay{6, 45}));
+    EXPECT_EQ(first[0].date, (CalendarDate{2024, 5, 1}));
+    EXPECT_TRUE(first[0].isEnabled);
+    EXPECT_TRUE(second[0].isEnabled);
+    EXPECT_NE(first[0].id, second[0].id);  // a new random id at every decoding
+
+    const auto bare = decode("[{}]");
+    ASSERT_EQ(bare.size(), 1U);
+    EXPECT_EQ(bare[0].time, (TimeOfDay{8, 0}));
+}
+
+TEST_F(StoredSchedulesTest, OneBadElementLosesTheWholeList) {
+    const std::string good = std::string(R"({"id":")") + kId + R"(","time":{"hour":7,"minute":0}})";
+    const char* badElements[] = {
+        R"({"selectedFrequency":"Monthly"})",
+        R"({"selectedFrequency":"daily"})",
+        R"({"id":"not-a-uuid"})",
+        R"({"id":42})",
+        R"({"selectedDays":"Mo"})",
+        R"({"selectedDays":["Mo",3]})",
+        R"({"isChecked":"yes"})",
+        R"({"isChecked":1})",
+        R"({"time":{"hour":7}})",
+        R"({"time":{"hour":"7","minute":0}})",
+        R"({"time":{"hour":7.5,"minute":0}})",
+        R"({"time":{"hour":18446744073709551615,"minute":0}})",
+        R"({"time":[7,0]})",
+        R"({"date":{"year":2024,"month":5}})",
+        R"({"selectedTime":"06:30"})",
+        R"({"selectedDate":true})",
+        R"({"selectedTime":1e300})",
+        R"(7)",
+    };
+    ASSERT_EQ(decode("[" + good + "]").size(), 1U);
+    for (const char* bad : badElements) {
+        EXPECT_TRUE(decode("[" + good + "," + bad + "]").empty()) << bad;
+    }
+    for (const char* notAList : {"{}", "null", "\"[]\"", "[", "not json", "[{}]]"}) {
+        EXPECT_TRUE(decode(notAList).empty()) << notAList;
+    }
+}
+
+TEST_F(StoredSchedulesTest, DaysSkipUnknownTextsAndRepeats) {
+    const auto list = decode(R"([{"selectedDays":["Mo","Monday","Mo"]}])");
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0].weekdays, (WeekdaySet{Weekday::monday}));
+}
+
+TEST_F(StoredSchedulesTest, IntegralFloatsAreWholeNumbers) {
+    const auto list = decode(R"([{"time":{"hour":7.0,"minute":30},"date":{"year":2025,"month":1,"day":2.0}}])");
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0].time, (TimeOfDay{7, 30}));
+    EXPECT_EQ(list[0].date, (CalendarDate{2025, 1, 2}));
+}
+
+TEST_F(StoredSchedulesTest, OlderFormConvertsInTheZoneInForce) {
+    // 2001-01-01 06:30:00 UTC is 23400 seconds after the reference instant.
+    const char* stored = R"([{"selectedTime":23400,"selectedDate":23400.75}])";
+    const auto inUtc = decodeSchedules(stored, now, utc);
+    const auto inBerlin = decodeSchedules(stored, now, zone("Europe/Berlin"));
+    const auto inHonolulu = decodeSchedules(stored, now, zone("Pacific/Honolulu"));
+    ASSERT_EQ(inUtc.size(), 1U);
+    ASSERT_EQ(inBerlin.size(), 1U);
+    ASSERT_EQ(inHonolulu.size(), 1U);
+    EXPECT_EQ(inUtc[0].time, (TimeOfDay{6, 30}));
+    EXPECT_EQ(inBerlin[0].time, (TimeOfDay{7, 30}));
+    EXPECT_EQ(inUtc[0].date, (CalendarDate{2001, 1, 1}));
+    EXPECT_EQ(inHonolulu[0].date, (CalendarDate{2000, 12, 31}));
+}
+
+TEST_F(StoredSchedulesTest, CurrentKeysWinOverTheOlderOnes) {
+    const auto list = decode(R"([{"time":{"hour":5,"minute":10},"selectedTime":"broken",
+                                  "date":{"year":2030,"month":2,"day":3},"selectedDate":0}])");
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0].time, (TimeOfDay{5, 10}));
+    EXPECT_EQ(list[0].date, (CalendarDate{2030, 2, 3}));
+}
+
+TEST_F(StoredSchedulesTest, EncodesTheCurrentFormOnly) {
+    const auto legacy = decode(R"([{"selectedTime":23400,"selectedDate":23400,"selectedFrequency":"Once"}])");
+    ASSERT_EQ(legacy.size(), 1U);
+    const auto written = nlohmann::json::parse(encodeSchedules(legacy));
+    ASSERT_TRUE(written.is_array());
+    ASSERT_EQ(written.size(), 1U);
+    const auto& element = written[0];
+    EXPECT_EQ(element.size(), 6U);
+    EXPECT_FALSE(element.contains("selectedTime"));
+    EXPECT_FALSE(element.contains("selectedDate"));
+    EXPECT_EQ(element["id"], legacy[0].id.toString());
+    EXPECT_EQ(element["selectedFrequency"], "Once");
+    EXPECT_EQ(element["time"], (nlohmann::json{{"hour", 6}, {"minute", 30}}));
+    EXPECT_EQ(element["date"], (nlohmann::json{{"year", 2001}, {"month", 1}, {"day", 1}}));
+    EXPECT_EQ(element["isChecked"], true);
+    EXPECT_EQ(decode(written.dump()), legacy);
+}
+
+TEST_F(StoredSchedulesTest, WritesDaysInByteOrderAndIdsInUpperCase) {
+    ScheduleParameters schedule;
+    schedule.id = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    schedule.frequency = Frequency::weekly;
+    for (Weekday day : kAllWeekdays) schedule.weekdays.insert(day);
+    schedule.time = {-3, 99};
+    schedule.isEnabled = false;
+    const std::string text = encodeSchedules({schedule});
+    EXPECT_NE(text.find(R"("selectedDays":["Fr","Mo","Sa","Su","Th","Tu","We"])"), std::string::npos) << text;
+    EXPECT_NE(text.find(kId), std::string::npos);
+    EXPECT_EQ(decode(text), std::vector<ScheduleParameters>{schedule});
+    EXPECT_EQ(encodeSchedules({}), "[]");
+}
+
+TEST(StoredSettings, VisibilityAndBoundDefaults) {
+    EXPECT_EQ(menuItemVisibility(std::nullopt), MenuItemVisibility::always);
+    EXPECT_EQ(menuItemVisibility("counting"), MenuItemVisibility::counting);
+    EXPECT_EQ(menuItemVisibility("Counting"), MenuItemVisibility::always);
+    EXPECT_EQ(menuItemVisibility("never"), MenuItemVisibility::always);
+    StoredSettings settings;
+    EXPECT_EQ(countdownStartText(settings), "08:00");
+    EXPECT_EQ(countdownEndText(settings), "03:00");
+    settings.countdownEnd = "8h";
+    EXPECT_EQ(countdownEndText(settings), "8h");
+}
+
+}  // namespace
+}  // namespace dawnlet
