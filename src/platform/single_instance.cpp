@@ -1,0 +1,172 @@
+#include "platform/single_instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dawnlet {
+namespace {
+
+constexpr qint64 kRequestSize = static_cast<qint64>(sizeof(kReopenRequest) - 1);
+// A peer that connects and then says nothing must not hold a slot forever.
+constexpr int kSilentPeerMs = 2000;
+constexpr int kClientWaitMs = 2000;
+constexpr int kClaimLockWaitMs = 5000;
+
+[[nodiscard]] bool peerIsSameUser(qintptr descriptor) {
+    if (descriptor < 0) {
+        return false;
+    }
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials) {
+        return false;
+    }
+    return credentials.uid == ::getuid();
+}
+
+void drop(QLocalSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
+}
+
+}  // namespace
+
+bool isPrivateFolder(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return false;
+    }
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+std::optional<QString> privateRuntimeFolder() {
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime)) {
+        return runtime;
+    }
+    QString base = QFile::decodeName(qgetenv("TMPDIR"));
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        base = QStringLiteral("/tmp");
+    }
+    const QString folder = base + QStringLiteral("/dawnlet-") + QString::number(::getuid());
+    // mkdir refuses to follow a link planted under our name, and the check
+    // after it refuses a folder someone else made first.
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        return std::nullopt;
+    }
+    if (!isPrivateFolder(folder)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+LocalSocketInstance::LocalSocketInstance(QString folder, QString name, QObject* parent)
+    : SingleInstance(parent), folder_(std::move(folder)), name_(std::move(name)) {}
+
+LocalSocketInstance::~LocalSocketInstance() = default;
+
+QString LocalSocketInstance::socketPath() const {
+    return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".socket");
+}
+
+SingleInstance::Claim LocalSocketInstance::claim() {
+    if (server_) {
+        return Claim::primary;
+    }
+    if (!isPrivateFolder(folder_)) {
+        return Claim::unavailable;
+    }
+    QLockFile lock(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+    if (!lock.tryLock(kClaimLockWaitMs)) {
+        return Claim::unavailable;
+    }
+    if (forwardReopen()) {
+        return Claim::forwarded;
+    }
+
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString path = socketPath();
+    if (!server->listen(path)) {
+        if (server->serverError() != QAbstractSocket::AddressInUseError) {
+            return Claim::unavailable;
+        }
+        // Nobody answered on it just now, under the lock, so the file is
+        // what a crashed copy left behind.
+        QLocalServer::removeServer(path);
+        if (!server->listen(path)) {
+            return Claim::unavailable;
+        }
+    }
+    server_ = std::move(server);
+    connect(server_.get(), &QLocalServer::newConnection, this, &LocalSocketInstance::acceptConnections);
+    return Claim::primary;
+}
+
+bool LocalSocketInstance::forwardReopen() const {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(kClientWaitMs)) {
+        return false;
+    }
+    if (!peerIsSameUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
+    socket.write(kReopenRequest, kRequestSize);
+    if (!socket.waitForBytesWritten(kClientWaitMs)) {
+        socket.abort();
+        return false;
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(kClientWaitMs);
+    }
+    return true;
+}
+
+void LocalSocketInstance::acceptConnections() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            drop(socket);
+            continue;
+        }
+        // Bounds what a talkative peer can make us buffer.
+        socket->setReadBufferSize(kRequestSize + 1);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(kSilentPeerMs, socket, [socket] { drop(socket); });
+        if (socket->bytesAvailable() > 0) {
+            readRequest(socket);
+        }
+    }
+}
+
+void LocalSocketInstance::readRequest(QLocalSocket* socket) {
+    const QByteArray request(kReopenRequest, kRequestSize);
+    const QByteArray seen = socket->peek(kRequestSize + 1);
+    if (seen == request) {
+        socket->readAll();
+        socket->disconnectFromServer();
+        socket->deleteLater();
+        emit reopenRequested();
+        return;
+    }
+    if (seen.size() > kRequestSize || !request.startsWith(seen)) {
+        drop(socket);
+    }
+    // Otherwise a prefix of the request: wait for the rest.
+}
+
+}  // namespace dawnlet

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace dawnlet {
+
+// The folder for this user's private runtime files: $XDG_RUNTIME_DIR when it
+// is an absolute path to a directory of ours that nobody else can enter;
+// otherwise "dawnlet-<uid>" in $TMPDIR (or /tmp), created 0700 when missing.
+// Nothing when no such folder can be had, e.g. when "/tmp/dawnlet-1000" is a
+// symbolic link or belongs to someone else.
+[[nodiscard]] std::optional<QString> privateRuntimeFolder();
+
+// Whether `path` is a real directory (not a link) owned by this user and
+// closed to group and others.
+[[nodiscard]] bool isPrivateFolder(const QString& path);
+
+// One running copy per user. The first copy to claim becomes the primary and
+// hears reopen requests; a later copy forwards a reopen request to it and
+// should then exit.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Claim {
+        primary,      // we are the one copy; `reopenRequested` may follow
+        forwarded,    // another copy runs and was asked to reopen
+        unavailable,  // neither could be done; run alone without the guard
+    };
+
+    using QObject::QObject;
+    ~SingleInstance() override = default;
+
+    [[nodiscard]] virtual Claim claim() = 0;
+
+signals:
+    // A later launch asked the primary to show itself.
+    void reopenRequested();
+};
+
+// The request a later launch sends: a handful of bytes, nothing else counts.
+inline constexpr char kReopenRequest[] = "reopen\n";
+
+// SingleInstance over a Unix local socket named after the application id in
+// the private runtime folder, e.g. $XDG_RUNTIME_DIR/org.dawnlet.Dawnlet.socket.
+// The primary accepts a connection only from a peer of the same uid and acts
+// only on exactly `kReopenRequest`; longer or other input, or a connection
+// that stays silent, is dropped. A socket file left by a copy that crashed is
+// replaced. Claims are serialised by a lock file beside the socket, so two
+// copies started at once cannot both become primary.
+class LocalSocketInstance final : public SingleInstance {
+    Q_OBJECT
+public:
+    // `folder` must be a private folder (see isPrivateFolder); `name` is the
+    // application id.
+    LocalSocketInstance(QString folder, QString name, QObject* parent = nullptr);
+    ~LocalSocketInstance() override;
+
+    [[nodiscard]] Claim claim() override;
+
+    [[nodiscard]] QString socketPath() const;
+
+private:
+    void acceptConnections();
+    void readRequest(QLocalSocket* socket);
+    [[nodiscard]] bool forwardReopen() const;
+
+    QString folder_;
+    QString name_;
+    std::unique_ptr<QLocalServer> server_;
+};
+
+// For tests: claims whatever it is told and emits on demand.
+class FakeSingleInstance final : public SingleInstance {
+    Q_OBJECT
+public:
+    explicit FakeSingleInstance(Claim result = Claim::primary, QObject* parent = nullptr)
+        : SingleInstance(parent), result_(result) {}
+
+    [[nodiscard]] Claim claim() override {
+        ++claims;
+        return result_;
+    }
+    void simulateReopen() { emit reopenRequested(); }
+
+    int claims = 0;
+
+private:
+    Claim result_;
+};
+
+}  // namespace dawnlet

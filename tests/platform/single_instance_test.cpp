@@ -1,0 +1,170 @@
+#include "platform/single_instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace dawnlet {
+namespace {
+
+const QString kName = QStringLiteral("org.dawnlet.Test");
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        folder_ = dir_.path() + QStringLiteral("/run");
+        ASSERT_TRUE(QDir().mkdir(folder_));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0700), 0);
+    }
+
+    QTemporaryDir dir_;
+    QString folder_;
+};
+
+TEST_F(SingleInstanceTest, ASecondLaunchReachesTheFirst) {
+    LocalSocketInstance first(folder_, kName);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+
+    LocalSocketInstance second(folder_, kName);
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
+    ASSERT_TRUE(reopened.wait(10000));
+    EXPECT_EQ(reopened.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, JunkChangesNothingAndIsCutOff) {
+    LocalSocketInstance first(folder_, kName);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+
+    const QByteArray junk[] = {
+        QByteArrayLiteral("hello"),                         // not the request
+        QByteArrayLiteral("reopen\nreopen\n"),              // more than the request
+        QByteArrayLiteral("REOPEN\n"),                      // not exactly it
+        QByteArray(4096, 'x'),                              // a flood
+    };
+    for (const QByteArray& bytes : junk) {
+        QLocalSocket peer;
+        peer.connectToServer(first.socketPath());
+        ASSERT_TRUE(peer.waitForConnected(10000));
+        peer.write(bytes);
+        peer.flush();
+        QSignalSpy cutOff(&peer, &QLocalSocket::disconnected);
+        // The primary hangs up on junk at once; only then is it certain
+        // that the bytes were looked at.
+        EXPECT_TRUE(cutOff.wait(10000)) << bytes.left(20).toStdString();
+    }
+    EXPECT_EQ(reopened.count(), 0);
+
+    // Still listening, and a real request after the junk counts once.
+    LocalSocketInstance second(folder_, kName);
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
+    ASSERT_TRUE(reopened.wait(10000));
+    EXPECT_EQ(reopened.count(), 1);
+}
+
+TEST_F(SingleInstanceTest, ARequestInPiecesStillCounts) {
+    LocalSocketInstance first(folder_, kName);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+
+    QLocalSocket peer;
+    peer.connectToServer(first.socketPath());
+    ASSERT_TRUE(peer.waitForConnected(10000));
+    peer.write("reo");
+    peer.flush();
+    QCoreApplication::processEvents();
+    peer.write("pen\n");
+    peer.flush();
+    ASSERT_TRUE(reopened.wait(10000));
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByACrashIsTakenOver) {
+    // A bound socket file that nobody listens on, as a killed copy leaves it.
+    const QByteArray path = QFile::encodeName(folder_ + QLatin1Char('/') + kName + QStringLiteral(".socket"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(QFile::decodeName(path)));
+
+    LocalSocketInstance first(folder_, kName);
+    EXPECT_EQ(first.claim(), SingleInstance::Claim::primary);
+    LocalSocketInstance second(folder_, kName);
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
+}
+
+TEST_F(SingleInstanceTest, TheSocketIsClosedToOthers) {
+    LocalSocketInstance first(folder_, kName);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(first.socketPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(SingleInstanceTest, AFolderOpenToOthersIsRefused) {
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0755), 0);
+    LocalSocketInstance first(folder_, kName);
+    EXPECT_EQ(first.claim(), SingleInstance::Claim::unavailable);
+}
+
+TEST_F(SingleInstanceTest, PrivateFolderRules) {
+    EXPECT_TRUE(isPrivateFolder(folder_));
+
+    const QString open = dir_.path() + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    EXPECT_FALSE(isPrivateFolder(open));
+
+    const QString link = dir_.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(folder_, link));
+    EXPECT_FALSE(isPrivateFolder(link));
+
+    EXPECT_FALSE(isPrivateFolder(dir_.path() + QStringLiteral("/missing")));
+}
+
+TEST_F(SingleInstanceTest, RuntimeFolderFallsBackToAPrivateTemporaryOne) {
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+
+    qputenv("XDG_RUNTIME_DIR", folder_.toUtf8());
+    EXPECT_EQ(privateRuntimeFolder(), folder_);
+
+    // An open runtime folder, or none, sends us to TMPDIR/dawnlet-<uid>.
+    const QString open = dir_.path() + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    qputenv("XDG_RUNTIME_DIR", open.toUtf8());
+    qputenv("TMPDIR", dir_.path().toUtf8());
+    const QString expected = dir_.path() + QStringLiteral("/dawnlet-") + QString::number(::getuid());
+    EXPECT_EQ(privateRuntimeFolder(), expected);
+    EXPECT_TRUE(isPrivateFolder(expected));
+
+    // Somebody's link in its place is refused, not followed.
+    ASSERT_TRUE(QDir(expected).removeRecursively());
+    ASSERT_TRUE(QFile::link(open, expected));
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(privateRuntimeFolder(), std::nullopt);
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTmp);
+}
+
+}  // namespace
+}  // namespace dawnlet
