@@ -1,0 +1,81 @@
+#include <QApplication>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/app_delegate.h"
+#include "build_info.h"
+#include "log/diagnostic_log.h"
+#include "log/launch_report.h"
+#include "menubar/menu_bar_item.h"
+#include "platform/launch_snapshot.h"
+#include "platform/login_item.h"
+#include "platform/qsettings_store.h"
+#include "platform/quit_signals.h"
+#include "platform/show_log.h"
+#include "platform/single_instance.h"
+#include "platform/status_item.h"
+
+int main(int argc, char* argv[]) {
+    using namespace dawnlet;
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Dawnlet"));
+    QApplication::setApplicationName(QStringLiteral("Dawnlet"));
+    QApplication::setApplicationVersion(QString::fromUtf8(build::kVersion));
+    QApplication::setDesktopFileName(QString::fromUtf8(build::kAppId));
+    // Closing the settings window leaves the program in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::unique_ptr<SingleInstance> instance;
+    if (const auto folder = privateRuntimeFolder()) {
+        instance = std::make_unique<LocalSocketInstance>(*folder, QString::fromUtf8(build::kAppId));
+        switch (instance->claim()) {
+        case SingleInstance::Claim::primary:
+            break;
+        case SingleInstance::Claim::forwarded:
+            return 0;
+        case SingleInstance::Claim::unavailable:
+            // Better two copies than none.
+            instance.reset();
+            break;
+        }
+    }
+
+    const std::unique_ptr<UnixQuitSignals> quitSignals = UnixQuitSignals::install();
+    QSettingsStore store;
+    DiagnosticLog log;
+    const XdgAutostartLoginItem loginItem;
+
+    AppServices services{
+        .store = store,
+        .log = log,
+        .launchReport = [&store, &loginItem] { return launchReport(gatherLaunchSnapshot(store, loginItem)); },
+        .makeMenuBarItem =
+            [&store, &log] { return std::make_unique<MenuBarItem>(systemTrayItemFactory(), store, log, systemNow); },
+        .showLog =
+            [&store, &log, &loginItem](const std::optional<std::string>& statusLine) {
+                showLog(log, gatherLaunchSnapshot(store, loginItem), statusLine, log.file());
+            },
+        .quitApplication = [] { QCoreApplication::quit(); },
+    };
+    AppDelegate delegate(std::move(services));
+
+    if (instance) {
+        QObject::connect(instance.get(), &SingleInstance::reopenRequested, &delegate,
+                         &AppDelegate::applicationShouldHandleReopen);
+    }
+    if (quitSignals) {
+        QObject::connect(quitSignals.get(), &QuitSignals::quitRequested, &delegate, &AppDelegate::quit);
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+
+    const LaunchOptions options{
+        .atLogin = launchedAtLogin(QCoreApplication::arguments()),
+        .keepWindowClosed = windowKeptClosedAtLaunch(QProcessEnvironment::systemEnvironment()),
+    };
+    // Launch finishes inside the event loop, as the tray needs a running one.
+    QTimer::singleShot(0, &delegate, [&delegate, options] { delegate.applicationDidFinishLaunching(options); });
+    return QApplication::exec();
+}

@@ -1,0 +1,216 @@
+#include "app/settings_window.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace dawnlet {
+namespace {
+
+// Far beyond any real desktop, small enough that sums never overflow.
+constexpr int kCoordinateLimit = 1'000'000;
+// The part of the frame by which the user drags it.
+constexpr int kTitleStripHeight = 24;
+// Moves come in bursts while the user drags; the store is written once the
+// window has come to rest.
+constexpr int kFrameSaveDelayMs = 500;
+
+class EmptySettingsForm final : public QWidget {
+public:
+    EmptySettingsForm() { setFixedWidth(kSettingsFormWidth); }
+    // 20 points above and 22 below the content, which is empty for now.
+    [[nodiscard]] QSize sizeHint() const override { return {kSettingsFormWidth, 42}; }
+};
+
+}  // namespace
+
+std::optional<int> keptOnScreenTop(const QRect& usableArea, const QRect& frame) {
+    const int areaBottom = usableArea.y() + usableArea.height();
+    const int frameBottom = frame.y() + frame.height();
+    if (frameBottom <= areaBottom) {
+        return std::nullopt;
+    }
+    return std::max(areaBottom - frame.height(), usableArea.y());
+}
+
+std::optional<QRect> parseSavedFrame(std::string_view text) {
+    int numbers[4] = {};
+    const char* cursor = text.data();
+    const char* const end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (cursor == end || *cursor != ' ') {
+                return std::nullopt;
+            }
+            ++cursor;
+        }
+        const auto [next, error] = std::from_chars(cursor, end, numbers[i]);
+        if (error != std::errc{} || std::abs(numbers[i]) > kCoordinateLimit) {
+            return std::nullopt;
+        }
+        cursor = next;
+    }
+    if (cursor != end || numbers[2] <= 0 || numbers[3] <= 0) {
+        return std::nullopt;
+    }
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+std::string savedFrameText(const QRect& frame) {
+    return std::to_string(frame.x()) + ' ' + std::to_string(frame.y()) + ' ' + std::to_string(frame.width()) + ' ' +
+           std::to_string(frame.height());
+}
+
+bool frameIsReachable(const QRect& frame, const std::vector<QRect>& usableAreas) {
+    const QRect titleStrip(frame.x(), frame.y(), frame.width(), std::min(frame.height(), kTitleStripHeight));
+    for (const QRect& area : usableAreas) {
+        if (area.intersects(titleStrip)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<QWidget> makeEmptySettingsForm() {
+    return std::make_unique<EmptySettingsForm>();
+}
+
+SettingsWindowController::SettingsWindowController(SettingsStore& store, FormFactory makeForm,
+                                                   MenuInstaller installMenu, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      makeForm_(std::move(makeForm)),
+      installMenu_(std::move(installMenu)),
+      saveTimer_(new QTimer(this)) {
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(kFrameSaveDelayMs);
+    connect(saveTimer_, &QTimer::timeout, this, &SettingsWindowController::saveFrame);
+}
+
+SettingsWindowController::~SettingsWindowController() {
+    delete window_.data();
+}
+
+void SettingsWindowController::showSettingsWindow() {
+    const bool created = window_.isNull();
+    if (created) {
+        createWindow();
+    }
+    QMainWindow* window = window_.data();
+    if (window->isMinimized()) {
+        window->showNormal();
+    } else {
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+    if (created) {
+        resetFocus();
+        QTimer::singleShot(0, window, [this] { resetFocus(); });
+        emit windowCreated();
+    }
+}
+
+void SettingsWindowController::createWindow() {
+    auto* window = new QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                               Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    std::unique_ptr<QWidget> form = makeForm_ ? makeForm_() : makeEmptySettingsForm();
+    window->setCentralWidget(form.release());
+    if (installMenu_) {
+        installMenu_(*window->menuBar(), *window);
+    }
+    // The content follows the form's size hint, and the user cannot resize.
+    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    window->setWindowTitle(QString::fromUtf8(kSettingsWindowTitle.data(),
+                                             static_cast<qsizetype>(kSettingsWindowTitle.size())));
+    // Without a focus of its own the window would hand focus to its first
+    // field whenever it is activated.
+    window->setFocusPolicy(Qt::ClickFocus);
+    window->adjustSize();
+
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
+                                         primary->availableGeometry())
+                         .topLeft());
+    }
+    if (const auto text = store_.text(kSettingsFrameKey)) {
+        if (const auto saved = parseSavedFrame(*text)) {
+            std::vector<QRect> areas;
+            for (const QScreen* screen : QGuiApplication::screens()) {
+                areas.push_back(screen->availableGeometry());
+            }
+            if (frameIsReachable(*saved, areas)) {
+                window->move(saved->topLeft());
+            }
+        }
+    }
+    window->installEventFilter(this);
+    window_ = window;
+}
+
+void SettingsWindowController::resetFocus() {
+    if (window_) {
+        window_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SettingsWindowController::saveFrame() {
+    if (window_) {
+        store_.setText(kSettingsFrameKey, savedFrameText(window_->frameGeometry()));
+    }
+}
+
+void SettingsWindowController::keepOnScreen() {
+    QMainWindow* window = window_.data();
+    if (!window || !window->isVisible()) {
+        return;
+    }
+    const QScreen* screen = window->screen();
+    if (!screen) {
+        return;
+    }
+    const QRect frame = window->frameGeometry();
+    if (const auto top = keptOnScreenTop(screen->availableGeometry(), frame)) {
+        window->move(frame.x(), *top);
+    }
+}
+
+void SettingsWindowController::windowClosing() {
+    saveTimer_->stop();
+    saveFrame();
+    QMainWindow* window = window_.data();
+    window_.clear();
+    window->removeEventFilter(this);
+    window->deleteLater();
+    emit windowClosed();
+}
+
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.data()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            keepOnScreen();
+            break;
+        case QEvent::Move:
+            saveTimer_->start();
+            break;
+        case QEvent::Close:
+            windowClosing();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace dawnlet
