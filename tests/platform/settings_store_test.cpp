@@ -1,0 +1,108 @@
+#include "platform/qsettings_store.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace dawnlet {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QSettingsStoreTest : public ::testing::Test {
+protected:
+    // Qt keeps the settings folder it first finds for the whole process, so
+    // the temporary home is set once for the suite, before any store exists.
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/dawnlet-store-XXXXXX";
+        root_ = mkdtemp(pattern);
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    void SetUp() override {
+        QSettingsStore store;
+        for (const auto& [key, value] : store.entries()) store.remove(key);
+    }
+
+    static inline fs::path root_;
+};
+
+TEST_F(QSettingsStoreTest, KeepsTextsBytesAndNumbersApart) {
+    QSettingsStore store;
+    EXPECT_EQ(store.fileName(), (root_ / "config" / "Dawnlet" / "Dawnlet.conf").string());
+
+    const std::string json = R"([{"time":{"hour":6,"minute":45}},"a, b"])";
+    store.setBytes("schedules", json);
+    store.setText("countdownStart", "07:30");
+    store.setText("showMenu", "a, b");
+    store.setNumber("NSStatusItem Preferred Position DawnletCountdown", 1234.5);
+
+    QSettingsStore reader;
+    reader.refresh();
+    EXPECT_EQ(reader.bytes("schedules"), json);
+    EXPECT_FALSE(reader.text("schedules"));  // a byte string is not a text
+    EXPECT_EQ(reader.text("countdownStart"), "07:30");
+    EXPECT_FALSE(reader.bytes("countdownStart"));
+    EXPECT_EQ(reader.text("showMenu"), "a, b");
+    EXPECT_EQ(reader.number("NSStatusItem Preferred Position DawnletCountdown"), 1234.5);
+    EXPECT_FALSE(reader.number("countdownStart"));
+    EXPECT_FALSE(reader.text("countdownEnd"));
+
+    const auto settings = readStoredSettings(reader);
+    EXPECT_EQ(settings.schedules, json);
+    EXPECT_EQ(settings.countdownStart, "07:30");
+    EXPECT_FALSE(settings.countdownEnd);
+
+    const auto entries = reader.entries();
+    ASSERT_EQ(entries.size(), 4U);
+    EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"NSStatusItem Preferred Position DawnletCountdown",
+                                                               "1234.5"}));
+    EXPECT_EQ(entries[1].first, "countdownStart");
+    EXPECT_EQ(entries[3].first, "showMenu");
+
+    store.remove("countdownStart");
+    reader.refresh();
+    EXPECT_FALSE(reader.text("countdownStart"));
+}
+
+TEST_F(QSettingsStoreTest, SeesWhatAnotherProcessWrote) {
+    QSettingsStore store;
+    EXPECT_FALSE(store.text("countdownEnd"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QSettingsStore writer;
+        writer.setText("countdownEnd", "02:15");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    store.refresh();
+    EXPECT_EQ(store.text("countdownEnd"), "02:15");
+}
+
+TEST(MemorySettingsStore, BehavesLikeTheRealStore) {
+    MemorySettingsStore store;
+    store.setBytes("schedules", "[]");
+    store.setText("countdownEnd", "2.5");
+    store.setFlag("NSStatusItem Visible DawnletCountdown", false);
+    EXPECT_FALSE(store.text("schedules"));
+    EXPECT_EQ(store.bytes("schedules"), "[]");
+    EXPECT_FALSE(store.bytes("countdownEnd"));
+    EXPECT_EQ(store.number("countdownEnd"), 2.5);
+    EXPECT_EQ(store.text("NSStatusItem Visible DawnletCountdown"), "0");
+    store.setNumber("n", 0.1);
+    EXPECT_EQ(store.text("n"), "0.1");
+    store.remove("n");
+    EXPECT_EQ(store.entries().size(), 3U);
+}
+
+}  // namespace
+}  // namespace dawnlet

@@ -1,0 +1,212 @@
+// The real dawnlet-status against a settings file in a temporary home.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include "clock/now.h"
+#include "model/stored_schedules.h"
+#include "platform/qsettings_store.h"
+
+extern char** environ;
+
+namespace dawnlet {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Spawned {
+    pid_t pid = -1;
+    int output = -1;  // read end of the child's stdout
+    int errors = -1;  // read end of the child's stderr
+};
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class StatusCommandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/dawnlet-status-XXXXXX";
+        root_ = mkdtemp(pattern);
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    void SetUp() override { fs::remove_all(root_ / "config"); }
+
+    static Spawned spawn(std::vector<std::string> arguments, const std::string& tz = "UTC") {
+        arguments.insert(arguments.begin(), DAWNLET_STATUS_BINARY);
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        std::vector<std::string> environment = {"HOME=" + root_.string(),
+                                                "XDG_CONFIG_HOME=" + (root_ / "config").string(), "TZ=" + tz};
+        if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        int out[2];
+        int err[2];
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        Spawned child;
+        EXPECT_EQ(posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        child.output = out[0];
+        child.errors = err[0];
+        return child;
+    }
+
+    static std::string readAll(int fd) {
+        std::string text;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+        close(fd);
+        return text;
+    }
+
+    static Finished run(std::vector<std::string> arguments, const std::string& tz = "UTC") {
+        const Spawned child = spawn(std::move(arguments), tz);
+        Finished result;
+        result.out = readAll(child.output);
+        result.err = readAll(child.errors);
+        int status = 0;
+        waitpid(child.pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return result;
+    }
+
+    // Waits up to `limit` for the child to end; its exit status, or nothing.
+    static std::optional<int> waitFor(pid_t pid, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::this_thread::sleep_for(20ms);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return std::nullopt;
+    }
+
+    static inline fs::path root_;
+};
+
+TEST_F(StatusCommandTest, NothingPlannedAndNothingWritten) {
+    const Finished plain = run({});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "\n");
+    const Finished json = run({"--json"});
+    EXPECT_EQ(json.status, 0);
+    const auto object = nlohmann::json::parse(json.out);
+    EXPECT_EQ(object["text"], "");
+    EXPECT_EQ(object["tooltip"], "No wake up planned");
+    EXPECT_EQ(object["class"], "idle");
+    EXPECT_EQ(object["percentage"], 0);
+    EXPECT_TRUE(object["next"].is_null());
+    EXPECT_FALSE(fs::exists(root_ / "config" / "Dawnlet"));  // it only reads
+}
+
+TEST_F(StatusCommandTest, CountsDownInTheZoneOfTz) {
+    // A once schedule whose wall-clock time, in Kathmandu, lies 5 h 31 min
+    // ahead (rounded down to the minute): 05:30 left, give or take the
+    // moment the program needs to start.
+    const Calendar kathmandu = *Calendar::named("Asia/Kathmandu");
+    const auto fields = kathmandu.fields(systemNow() + 5h + 31min);
+    ScheduleParameters schedule;
+    schedule.id = Uuid::random();
+    schedule.frequency = Frequency::once;
+    schedule.date = {fields.year, fields.month, fields.day};
+    schedule.time = {fields.hour, fields.minute};
+    {
+        QSettingsStore store;
+        store.setBytes("schedules", encodeSchedules({schedule}));
+    }
+
+    const Finished json = run({"--json"}, "Asia/Kathmandu");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto object = nlohmann::json::parse(json.out);
+    EXPECT_TRUE(std::regex_match(object["text"].get<std::string>(), std::regex("05:(29|30)"))) << json.out;
+    EXPECT_EQ(object["tooltip"], object["text"].get<std::string>() + " until wake up");
+    EXPECT_EQ(object["class"], "counting");
+    EXPECT_NEAR(object["percentage"].get<int>(), 50, 2);
+    EXPECT_EQ(object["show"], true);
+    EXPECT_EQ(object["next"], object["seconds"]);
+
+    // The same wall-clock time read in another zone is hours off the window.
+    const Finished elsewhere = run({"--json"}, ":America/New_York");
+    EXPECT_EQ(nlohmann::json::parse(elsewhere.out)["class"], "idle");
+    const Finished plain = run({}, "Asia/Kathmandu");
+    EXPECT_TRUE(std::regex_match(plain.out, std::regex("05:(29|30)\n"))) << plain.out;
+}
+
+TEST_F(StatusCommandTest, HiddenWhenOnlyShownWhileCounting) {
+    {
+        QSettingsStore store;
+        store.setText("showMenu", "counting");
+    }
+    const auto object = nlohmann::json::parse(run({"--json"}).out);
+    EXPECT_EQ(object["class"], "hidden");
+    EXPECT_EQ(object["show"], false);
+}
+
+TEST_F(StatusCommandTest, RefusesUnknownArguments) {
+    for (const char* bad : {"--bogus", "now", "-j"}) {
+        const Finished result = run({bad});
+        EXPECT_EQ(result.status, 2) << bad;
+        EXPECT_EQ(result.out, "") << bad;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_NE(result.err.find(bad), std::string::npos) << result.err;
+    }
+    const Finished help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--watch"), std::string::npos);
+}
+
+TEST_F(StatusCommandTest, WatchEndsOnSigtermAndOnAClosedOutput) {
+    for (bool bySignal : {true, false}) {
+        const Spawned child = spawn({"--watch", "--json"});
+        std::string first;
+        char c = 0;
+        while (read(child.output, &c, 1) == 1 && c != '\n') first.push_back(c);
+        EXPECT_EQ(nlohmann::json::parse(first)["class"], "idle");
+        if (bySignal) {
+            kill(child.pid, SIGTERM);
+        }
+        close(child.output);
+        EXPECT_EQ(waitFor(child.pid, 20s), std::optional<int>(0)) << (bySignal ? "SIGTERM" : "closed output");
+        close(child.errors);
+    }
+}
+
+}  // namespace
+}  // namespace dawnlet
