@@ -123,7 +123,8 @@ std::vector<std::filesystem::path> copySearchFolders(const std::optional<std::st
                                                      const std::optional<std::string>& home) {
     std::vector<std::filesystem::path> folders;
     const auto add = [&](const std::filesystem::path& folder) {
-        const auto normal = folder.lexically_normal();
+        auto normal = folder.lexically_normal();
+        if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
         if (std::find(folders.begin(), folders.end(), normal) == folders.end()) folders.push_back(normal);
     };
     if (pathVariable) {

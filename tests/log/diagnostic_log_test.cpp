@@ -1,0 +1,307 @@
+#include "log/diagnostic_log.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace dawnlet {
+namespace {
+
+namespace fs = std::filesystem;
+using Level = RecordingSystemLog::Level;
+using Record = RecordingSystemLog::Record;
+
+Calendar zone(std::string_view name) {
+    auto calendar = Calendar::named(name);
+    EXPECT_TRUE(calendar.has_value()) << "zone database lacks " << name;
+    return calendar.value_or(Calendar::utc());
+}
+
+Instant utc(int year, unsigned month, unsigned day, int hour, int minute, int second, long micros = 0) {
+    const auto dayPoint = date::sys_days{date::year{year} / date::month{month} / date::day{day}};
+    return Instant{dayPoint + std::chrono::hours{hour} + std::chrono::minutes{minute} + std::chrono::seconds{second}} +
+           std::chrono::microseconds{micros};
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, std::string_view content) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+class DiagnosticLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "dawnlet-log-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        file_ = root_ / "state" / "Dawnlet" / "Dawnlet.log";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(root_ / "state" / "Dawnlet", fs::perms::owner_all, ignored);
+        fs::remove_all(root_, ignored);
+    }
+
+    DiagnosticLog makeLog() {
+        return DiagnosticLog({.file = file_, .now = [this] { return now_; }, .calendar = [] { return zone("Europe/Berlin"); },
+                              .systemLog = systemLog_});
+    }
+
+    // The file's content without the time stamp of its (only) first line.
+    static std::string withoutStamp(const std::string& content, std::string_view stamp) {
+        EXPECT_TRUE(content.starts_with(stamp)) << content;
+        return content.substr(std::min(stamp.size(), content.size()));
+    }
+
+    fs::path root_;
+    fs::path file_;
+    Instant now_ = utc(2024, 2, 1, 22, 4, 5, 678'900);
+    std::shared_ptr<RecordingSystemLog> systemLog_ = std::make_shared<RecordingSystemLog>();
+};
+
+constexpr std::string_view kStamp = "2024-02-01 23:04:05.678 +01:00";
+
+struct EntryCase {
+    std::string message;
+    std::vector<std::string> details;
+    std::string text;  // the entry text, as the system log gets it
+};
+
+TEST_F(DiagnosticLogTest, FirstEntryCreatesFolderAndFileWithOneLinePerEntryText) {
+    const std::vector<EntryCase> cases = {
+        {"Quit", {}, "Quit"},
+        {"Launched", {"a", "b"}, "Launched\n    a\n    b"},
+        {"", {}, ""},
+        {"Show", {"first\nsecond", ""}, "Show\n    first\nsecond\n    "},
+        {"two\nlines", {"x"}, "two\nlines\n    x"},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::remove_all(root_ / "state");
+        systemLog_->records.clear();
+        makeLog().log(c.message, c.details);
+
+        EXPECT_EQ(readFile(file_), std::string(kStamp) + " " + c.text + "\n");
+        EXPECT_EQ(systemLog_->records, (std::vector<Record>{{Level::notice, c.text}}));
+    }
+}
+
+TEST_F(DiagnosticLogTest, EntriesAreAppendedInCallOrder) {
+    DiagnosticLog log = makeLog();
+    log.log("Launched", {"Open at Login: off"});
+    now_ += std::chrono::milliseconds{1};
+    log.log("Quit");
+    EXPECT_EQ(readFile(file_), "2024-02-01 23:04:05.678 +01:00 Launched\n    Open at Login: off\n"
+                               "2024-02-01 23:04:05.679 +01:00 Quit\n");
+}
+
+TEST(LogTimeStamp, FollowsTheZoneAndKeepsThreeMillisecondDigits) {
+    struct Case {
+        Instant instant;
+        const char* zone;
+        const char* stamp;
+    };
+    const Case cases[] = {
+        {utc(2024, 2, 1, 22, 4, 5, 678'999), "Europe/Berlin", "2024-02-01 23:04:05.678 +01:00"},
+        {utc(2024, 7, 1, 12, 0, 0, 5'000), "UTC", "2024-07-01 12:00:00.005 Z"},
+        {utc(2024, 7, 1, 12, 0, 0), "Europe/London", "2024-07-01 13:00:00.000 +01:00"},
+        {utc(2024, 1, 1, 12, 0, 0), "Europe/London", "2024-01-01 12:00:00.000 Z"},
+        {utc(2024, 1, 1, 3, 0, 0, 999'999), "America/New_York", "2023-12-31 22:00:00.999 -05:00"},
+        {utc(2024, 1, 1, 0, 0, 0), "Asia/Kolkata", "2024-01-01 05:30:00.000 +05:30"},
+        {utc(1969, 12, 31, 23, 59, 59, 250'000), "UTC", "1969-12-31 23:59:59.250 Z"},
+        // Local mean time before standard time: the offset has seconds.
+        {utc(1900, 1, 1, 0, 0, 0), "Europe/Amsterdam", "1900-01-01 00:19:32.000 +00:19:32"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(logTimeStamp(c.instant, zone(c.zone)), c.stamp) << c.zone;
+}
+
+TEST_F(DiagnosticLogTest, FileOfExactlyTheThresholdIsAppendedTo) {
+    fs::create_directories(file_.parent_path());
+    const std::string existing = std::string(kLogTrimThreshold - 1, 'a') + "\n";
+    writeFile(file_, existing);
+    makeLog().log("Quit");
+    EXPECT_EQ(readFile(file_), existing + std::string(kStamp) + " Quit\n");
+}
+
+TEST_F(DiagnosticLogTest, FileOneBytePastTheThresholdKeepsItsTailFromTheFirstLineFeed) {
+    fs::create_directories(file_.parent_path());
+    // The last 500,000 bytes begin with "cut\n": everything up to that line
+    // feed goes, the rest stays.
+    const std::string head(kLogTrimThreshold + 1 - kLogKeptTail, 'a');
+    const std::string tail = "cut\n" + std::string(kLogKeptTail - 5, 'b') + "\n";
+    writeFile(file_, head + tail);
+    ::chmod(file_.c_str(), 0640);
+
+    makeLog().log("Quit", {"x"});
+
+    const std::string content = readFile(file_);
+    EXPECT_EQ(content, tail.substr(4) + std::string(kStamp) + " Quit\n    x\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640U);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator{}), 1)
+        << "the temporary file of the replacement is left behind";
+    EXPECT_EQ(systemLog_->records.size(), 1U);
+}
+
+TEST_F(DiagnosticLogTest, TailStartingOnALineBoundaryStillLosesItsFirstLine) {
+    fs::create_directories(file_.parent_path());
+    const std::string head = std::string(kLogTrimThreshold - kLogKeptTail, 'a') + "\n";
+    const std::string tail = "first\n" + std::string(kLogKeptTail - 7, 'b') + "\n";
+    writeFile(file_, head + tail);
+    makeLog().log("Quit");
+    EXPECT_EQ(readFile(file_), tail.substr(6) + std::string(kStamp) + " Quit\n");
+}
+
+TEST_F(DiagnosticLogTest, TailWithoutLineFeedIsKeptWhole) {
+    fs::create_directories(file_.parent_path());
+    writeFile(file_, std::string(kLogTrimThreshold + 10, 'c'));
+    makeLog().log("Quit");
+    EXPECT_EQ(readFile(file_), std::string(kLogKeptTail, 'c') + std::string(kStamp) + " Quit\n");
+}
+
+TEST(KeptTail, ShortTextsKeepWhatFollowsTheirFirstLineFeed) {
+    EXPECT_EQ(keptTail("one\ntwo\n"), "two\n");
+    EXPECT_EQ(keptTail("no line feed"), "no line feed");
+    EXPECT_EQ(keptTail(""), "");
+}
+
+TEST_F(DiagnosticLogTest, FolderBlockedByAPlainFileLeavesTheEntryInTheSystemLogOnly) {
+    fs::create_directories(file_.parent_path().parent_path());
+    writeFile(file_.parent_path(), "not a folder");
+
+    makeLog().log("Launched", {"a"});
+
+    ASSERT_EQ(systemLog_->records.size(), 2U);
+    EXPECT_EQ(systemLog_->records[0], (Record{Level::notice, "Launched\n    a"}));
+    EXPECT_EQ(systemLog_->records[1].level, Level::error);
+    EXPECT_TRUE(systemLog_->records[1].text.starts_with("Can't write the log: ")) << systemLog_->records[1].text;
+    EXPECT_EQ(readFile(file_.parent_path()), "not a folder");
+}
+
+TEST_F(DiagnosticLogTest, NoLocationAtAllReportsInsteadOfWriting) {
+    file_.clear();
+    makeLog().log("Quit");
+    ASSERT_EQ(systemLog_->records.size(), 2U);
+    EXPECT_EQ(systemLog_->records[1].level, Level::error);
+    EXPECT_TRUE(systemLog_->records[1].text.starts_with("Can't write the log: "));
+}
+
+// Runs one entry in a child process that has given up root, so that
+// permissions hold even when the suite runs as root. Returns the child's
+// system-log records.
+std::vector<Record> logWithoutPrivileges(const fs::path& file, const fs::path& root) {
+    // The unprivileged child must be able to pass through the temporary folder.
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    int channel[2];
+    if (::pipe(channel) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        auto records = std::make_shared<RecordingSystemLog>();
+        DiagnosticLog log({.file = file, .now = [] { return Instant{}; }, .calendar = Calendar::utc, .systemLog = records});
+        log.log("Quit");
+        std::string out;
+        for (const Record& r : records->records) {
+            out += r.level == Level::notice ? 'N' : 'E';
+            out += r.text;
+            out += '\0';
+        }
+        const bool written = ::write(channel[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(channel[1]);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    std::vector<Record> records;
+    std::istringstream parts(received);
+    for (std::string part; std::getline(parts, part, '\0');) {
+        if (part.empty()) continue;
+        records.push_back({part[0] == 'N' ? Level::notice : Level::error, part.substr(1)});
+    }
+    return records;
+}
+
+TEST_F(DiagnosticLogTest, ReadOnlyFolderIsReportedOnce) {
+    fs::create_directories(file_.parent_path());
+    fs::permissions(root_ / "state", fs::perms::all);
+    fs::permissions(file_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+    const auto records = logWithoutPrivileges(file_, root_);
+
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[0], (Record{Level::notice, "Quit"}));
+    EXPECT_EQ(records[1].level, Level::error);
+    EXPECT_TRUE(records[1].text.starts_with("Can't write the log: ")) << records[1].text;
+    EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(DiagnosticLogTest, FileThatWillNotOpenForWritingKeepsItsContent) {
+    fs::create_directories(file_.parent_path());
+    fs::permissions(root_ / "state", fs::perms::all);
+    fs::permissions(file_.parent_path(), fs::perms::all);
+    writeFile(file_, "earlier entries\n");
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const auto records = logWithoutPrivileges(file_, root_);
+
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[1].level, Level::error);
+    EXPECT_NE(records[1].text.find("Permission denied"), std::string::npos) << records[1].text;
+    EXPECT_EQ(readFile(file_), "earlier entries\n");
+}
+
+TEST(LogFilePath, FollowsTheXdgRules) {
+    struct Case {
+        std::optional<std::string> stateHome;
+        std::optional<std::string> home;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"/x/state", "/home/u", "/x/state/Dawnlet/Dawnlet.log"},
+        {std::nullopt, "/home/u", "/home/u/.local/state/Dawnlet/Dawnlet.log"},
+        {"", "/home/u", "/home/u/.local/state/Dawnlet/Dawnlet.log"},
+        {"relative/state", "/home/u", "/home/u/.local/state/Dawnlet/Dawnlet.log"},
+        {std::nullopt, "relative", ""},
+        {std::nullopt, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logFilePathFor(c.stateHome, c.home), c.expected) << c.stateHome.value_or("(unset)");
+    }
+}
+
+TEST(LogFilePath, DefaultReadsTheEnvironment) {
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("XDG_STATE_HOME", "/tmp/dawnlet-state-test", 1);
+    EXPECT_EQ(defaultLogFilePath(), fs::path("/tmp/dawnlet-state-test/Dawnlet/Dawnlet.log"));
+    if (previous) {
+        ::setenv("XDG_STATE_HOME", previous->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_STATE_HOME");
+    }
+}
+
+}  // namespace
+}  // namespace dawnlet
