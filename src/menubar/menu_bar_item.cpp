@@ -1,0 +1,229 @@
+#include "menubar/menu_bar_item.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QTimer>
+
+#include "clock/countdown.h"
+#include "menubar/status_menu.h"
+#include "model/settings_keys.h"
+
+namespace dawnlet {
+namespace {
+
+// A number as a decimal numeral, a text as it stands; byte strings too, so
+// that no stored value escapes the housekeeping for being of an odd type.
+std::optional<std::string> storedDescription(const SettingsStore& store, std::string_view key) {
+    if (auto text = store.text(key)) {
+        return text;
+    }
+    return store.bytes(key);
+}
+
+void copyStored(SettingsStore& store, std::string_view from, std::string_view to) {
+    if (const auto number = store.number(from)) {
+        store.setNumber(to, *number);
+    } else if (const auto text = store.text(from)) {
+        store.setText(to, *text);
+    } else if (const auto bytes = store.bytes(from)) {
+        store.setBytes(to, *bytes);
+    }
+}
+
+std::string visibilitySummary(bool onlyWhenCounting, const Countdown& countdown) {
+    std::string summary = onlyWhenCounting ? "When counting down" : "Always";
+    summary += countdown.text.empty() ? ", nothing to count down" : ", counting down";
+    return summary;
+}
+
+}  // namespace
+
+std::array<std::string, 2> visibilityKeys(std::string_view name) {
+    return {"NSStatusItem Visible " + std::string(name), "NSStatusItem VisibleCC " + std::string(name)};
+}
+
+void savePosition(SettingsStore& store) {
+    copyStored(store, kPreferredPositionKey, kSavedPositionKey);
+}
+
+std::string positionDescription(const StatusItem& item) {
+    const std::optional<QRect> frame = item.geometry();
+    if (!frame) {
+        return "shown, without a window";
+    }
+    return "shown at x " + std::to_string(frame->x()) + ", width " + std::to_string(frame->width());
+}
+
+MenuBarItem::MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSink& log,
+                         NowFunction now, CalendarFunction calendar, QObject* parent)
+    : QObject(parent),
+      makeItem_(std::move(makeItem)),
+      store_(store),
+      log_(log),
+      now_(std::move(now)),
+      calendar_(std::move(calendar)) {
+    item_ = makeStatusItem();
+    menu_ = makeStatusMenu(*this);
+    item_->setMenu(menu_.get());
+    update();
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(1000);
+    // Lets the system bundle our wake-up with others; the text changes only
+    // once a minute, so a late tick goes unseen.
+    timer_->setTimerType(Qt::CoarseTimer);
+    connect(timer_, &QTimer::timeout, this, &MenuBarItem::update);
+    timer_->start();
+
+    // A change between light and dark reaches the application object only.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->installEventFilter(this);
+    }
+}
+
+MenuBarItem::~MenuBarItem() {
+    timer_->stop();
+    if (item_) {
+        item_->setMenu(nullptr);
+    }
+    item_.reset();
+}
+
+std::string MenuBarItem::autosaveName() const {
+    return std::string(kStatusItemAutosaveName);
+}
+
+bool MenuBarItem::isVisible() const {
+    return item_->isVisible();
+}
+
+std::string MenuBarItem::positionText() const {
+    return positionDescription(*item_);
+}
+
+std::unique_ptr<StatusItem> MenuBarItem::makeStatusItem() {
+    // Earlier builds pinned the item to the far edge with 1.0.
+    for (const std::string_view key : {kPreferredPositionKey, kSavedPositionKey}) {
+        const std::optional<double> position = store_.number(key);
+        if (position && *position == 1.0) {
+            log_.log("Forgetting " + std::string(key) + " = 1.0, set by earlier builds");
+            store_.remove(key);
+        }
+    }
+
+    if (!storedDescription(store_, kPreferredPositionKey) && storedDescription(store_, kSavedPositionKey)) {
+        copyStored(store_, kSavedPositionKey, kPreferredPositionKey);
+    }
+
+    // A stored "hidden" would keep a new item out of sight for good.
+    for (const std::string_view name : {std::string_view("Item-0"), kStatusItemAutosaveName}) {
+        for (const std::string& key : visibilityKeys(name)) {
+            if (const auto value = storedDescription(store_, key)) {
+                log_.log("Forgetting " + key + " = " + *value);
+                store_.remove(key);
+            }
+        }
+    }
+
+    std::unique_ptr<StatusItem> item = makeItem_();
+    if (!item->isVisible()) {
+        log_.log("The item was created hidden, showing it");
+        item->setVisible(true);
+    }
+    log_.log("Created the item, stored position " +
+             storedDescription(store_, kPreferredPositionKey).value_or("none"));
+
+    // The tray places the item some time after it appears.
+    QTimer::singleShot(1000, this, [this, weakItem = QPointer<StatusItem>(item.get())] {
+        if (weakItem && weakItem->isVisible()) {
+            log_.log("The item is " + positionDescription(*weakItem));
+        }
+    });
+    return item;
+}
+
+void MenuBarItem::recreateStatusItem() {
+    savePosition(store_);
+    item_->setMenu(nullptr);
+    item_.reset();
+    // The old menu may be open on screen; let it go once the event is done.
+    menu_.release()->deleteLater();
+    item_ = makeStatusItem();
+    menu_ = makeStatusMenu(*this);
+    item_->setMenu(menu_.get());
+    shown_ = std::monostate{};
+}
+
+void MenuBarItem::update() {
+    store_.refresh();
+    const StoredSettings settings = readStoredSettings(store_);
+    const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
+    const Countdown countdown = currentCountdown(settings, now_(), calendar_());
+
+    std::string summary = visibilitySummary(onlyWhenCounting, countdown);
+    if (loggedCountdown_ != summary) {
+        std::string line = "Show Menu Item: " + summary;
+        if (!countdown.text.empty()) {
+            line += ", " + countdown.text + " to wake up";
+        }
+        loggedCountdown_ = std::move(summary);
+        log_.log(line);
+    }
+
+    if (countdown.show != item_->isVisible()) {
+        if (countdown.show) {
+            // A fresh item, not the hidden one made visible: creation restores
+            // the saved position.
+            log_.log("Showing the item");
+            recreateStatusItem();
+        } else {
+            log_.log("Hiding the item");
+            savePosition(store_);
+            item_->setVisible(false);
+        }
+    }
+
+    std::variant<Symbol, Badge> content = Symbol{};
+    if (!countdown.text.empty()) {
+        content = Badge{countdown.text, badgeProgress(countdown.progress)};
+    }
+    const bool unchanged = std::visit(
+        [this](const auto& next) {
+            using Next = std::decay_t<decltype(next)>;
+            const auto* shown = std::get_if<Next>(&shown_);
+            return shown != nullptr && *shown == next;
+        },
+        content);
+    if (!unchanged) {
+        draw(content);
+    }
+}
+
+void MenuBarItem::draw(const std::variant<Symbol, Badge>& content) {
+    if (const auto* badge = std::get_if<Badge>(&content)) {
+        item_->setImage(badgeImage(badge->text, badge->progress, false));
+        item_->setAccessibilityLabel(QString::fromStdString(badge->text + " until wake up"));
+        shown_ = *badge;
+    } else {
+        const BadgeEnvironment environment = currentBadgeEnvironment();
+        item_->setImage(symbolImage(environment.label, environment.scale));
+        item_->setAccessibilityLabel(QStringLiteral("Dawnlet"));
+        shown_ = Symbol{};
+    }
+}
+
+bool MenuBarItem::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange &&
+        watched == QCoreApplication::instance()) {
+        // Light and dark change the colours of both badge and symbol.
+        if (const auto* badge = std::get_if<Badge>(&shown_)) {
+            draw(Badge(*badge));
+        } else if (std::holds_alternative<Symbol>(shown_)) {
+            draw(Symbol{});
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace dawnlet

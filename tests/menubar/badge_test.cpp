@@ -1,0 +1,164 @@
+#include "menubar/badge.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+namespace dawnlet {
+namespace {
+
+struct Rgb {
+    double r;
+    double g;
+    double b;
+};
+
+void expectColour(const QColor& actual, Rgb expected, double tolerance, const char* what) {
+    EXPECT_NEAR(actual.redF(), expected.r, tolerance) << what;
+    EXPECT_NEAR(actual.greenF(), expected.g, tolerance) << what;
+    EXPECT_NEAR(actual.blueF(), expected.b, tolerance) << what;
+}
+
+Rgb rgbOf(const QColor& colour) {
+    return {colour.redF(), colour.greenF(), colour.blueF()};
+}
+
+const QColor kLabel(10, 120, 200);
+constexpr Rgb kWhite{1, 1, 1};
+constexpr Rgb kBlack{0, 0, 0};
+
+struct ColourCase {
+    double progress;
+    Appearance appearance;
+    Rgb fill;
+    double alpha;
+    std::optional<Rgb> text;  // nothing: the label colour
+};
+
+class BadgeColourTable : public ::testing::TestWithParam<ColourCase> {};
+
+// Reads the pill at its left end, clear of the text, and the text as the
+// pixel that differs most from the pill.
+TEST_P(BadgeColourTable, RenderedFillAndText) {
+    const ColourCase& c = GetParam();
+    const BadgeColours colours = badgeColours(c.progress, false, c.appearance, kLabel);
+    expectColour(colours.fill, c.fill, 0.0006, "computed fill");
+    EXPECT_NEAR(colours.fill.alphaF(), c.alpha, 1e-4);  // 16 bits a channel
+    expectColour(colours.text, c.text.value_or(rgbOf(kLabel)), 1e-6, "computed text");
+    EXPECT_EQ(colours.text.alphaF(), 1.0F);
+
+    const QImage image = badgeImage("05:03", c.progress, false, {c.appearance, kLabel, 1.0});
+    ASSERT_FALSE(image.isNull());
+    const int middle = image.height() / 2;
+    const QColor fill = image.pixelColor(image.height() / 4, middle);
+    EXPECT_NEAR(fill.alphaF(), c.alpha, 0.01);
+    if (c.alpha > 0) {
+        expectColour(fill, c.fill, 0.012, "rendered fill");
+    }
+
+    QColor text;
+    double farthest = -1;
+    for (int x = image.height() / 2; x < image.width() - image.height() / 2; ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            const double distance = std::abs(pixel.redF() - fill.redF()) +
+                                    std::abs(pixel.greenF() - fill.greenF()) +
+                                    std::abs(pixel.blueF() - fill.blueF()) +
+                                    std::abs(pixel.alphaF() - fill.alphaF());
+            if (distance > farthest) {
+                farthest = distance;
+                text = pixel;
+            }
+        }
+    }
+    EXPECT_GT(text.alphaF(), 0.9);
+    expectColour(text, c.text.value_or(rgbOf(kLabel)), 0.1, "rendered text");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BadgeColourTable,
+    ::testing::Values(
+        ColourCase{0, Appearance::light, {0.851, 0.851, 0.851}, 0, std::nullopt},
+        ColourCase{0.25, Appearance::light, {0.9520, 0.7350, 0.4239}, 0.5, std::nullopt},
+        ColourCase{0.5, Appearance::light, {0.9992, 0.5914, 0.1929}, 1, kBlack},
+        ColourCase{0.75, Appearance::light, {1.0, 0.4276, 0.0790}, 1, kWhite},
+        ColourCase{1, Appearance::light, {1.0, 0.23, 0.19}, 1, kWhite},
+        ColourCase{0, Appearance::dark, {0.2764, 0.2764, 0.2764}, 0, std::nullopt},
+        ColourCase{0.25, Appearance::dark, {0.3649, 0.3418, 0.3113}, 0.5, std::nullopt},
+        ColourCase{0.5, Appearance::dark, {0.5165, 0.3860, 0.2827}, 1, kWhite},
+        ColourCase{0.75, Appearance::dark, {0.7347, 0.3756, 0.2104}, 1, kWhite},
+        ColourCase{1, Appearance::dark, {1.0, 0.23, 0.19}, 1, kWhite}));
+
+TEST(BadgeColours, FullOpacityAndOutOfRangeProgress) {
+    const BadgeColours light = badgeColours(0, true, Appearance::light, kLabel);
+    EXPECT_EQ(light.fill.alphaF(), 1.0F);
+    EXPECT_EQ(light.text, QColor(Qt::black));
+    EXPECT_EQ(badgeColours(0, true, Appearance::dark, kLabel).text, QColor(Qt::white));
+
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        EXPECT_EQ(badgeColours(-0.3, false, appearance, kLabel), badgeColours(0, false, appearance, kLabel));
+        EXPECT_EQ(badgeColours(1.7, false, appearance, kLabel), badgeColours(1, false, appearance, kLabel));
+        EXPECT_EQ(badgeColours(std::nan(""), false, appearance, kLabel),
+                  badgeColours(0, false, appearance, kLabel));
+    }
+}
+
+TEST(BadgeImage, SizeDoesNotFollowTheDigits) {
+    const BadgeEnvironment environment{Appearance::light, kLabel, 1.0};
+    const QImage eight = badgeImage("08:00", 0.5, false, environment);
+    const QImage elevens = badgeImage("11:11", 0.5, false, environment);
+    EXPECT_EQ(eight.size(), elevens.size());
+    EXPECT_GT(eight.width(), eight.height());
+    EXPECT_EQ(badgeImage("100:05", 0.5, false, environment).height(), eight.height());
+    EXPECT_GT(badgeImage("100:05", 0.5, false, environment).width(), eight.width());
+}
+
+TEST(BadgeImage, WholeDevicePixelsAtTheGivenScale) {
+    const QImage single = badgeImage("05:03", 1, false, {Appearance::light, kLabel, 1.0});
+    for (const double scale : {1.5, 2.0}) {
+        const QImage image = badgeImage("05:03", 1, false, {Appearance::light, kLabel, scale});
+        EXPECT_EQ(image.devicePixelRatio(), scale);
+        // Rounded once, from the exact size: within a pixel of the scaled one.
+        EXPECT_NEAR(image.width(), single.width() * scale, scale + 0.5);
+        EXPECT_NEAR(image.height(), single.height() * scale, scale + 0.5);
+    }
+}
+
+TEST(BadgeEnvironment, FollowsTheApplicationPalette) {
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x7e, 0x7e, 0x7e));
+    dark.setColor(QPalette::WindowText, QColor(250, 250, 250));
+    QApplication::setPalette(dark);
+    EXPECT_EQ(currentBadgeEnvironment().appearance, Appearance::dark);
+    EXPECT_EQ(currentBadgeEnvironment().label, QColor(250, 250, 250));
+
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0x81, 0x81, 0x81));
+    QApplication::setPalette(light);
+    EXPECT_EQ(currentBadgeEnvironment().appearance, Appearance::light);
+    QApplication::setPalette(original);
+}
+
+TEST(SymbolImage, DrawnInTheGivenColour) {
+    const QImage symbol = symbolImage(kLabel, 2.0);
+    EXPECT_EQ(symbol.devicePixelRatio(), 2.0);
+    EXPECT_EQ(symbol.width(), symbol.height());
+    int opaque = 0;
+    for (int y = 0; y < symbol.height(); ++y) {
+        for (int x = 0; x < symbol.width(); ++x) {
+            const QColor pixel = symbol.pixelColor(x, y);
+            if (pixel.alpha() == 255) {
+                ++opaque;
+                EXPECT_EQ(pixel.rgb(), kLabel.rgb());
+            }
+        }
+    }
+    EXPECT_GT(opaque, symbol.width() * 2);
+}
+
+}  // namespace
+}  // namespace dawnlet

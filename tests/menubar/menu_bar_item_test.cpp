@@ -1,0 +1,296 @@
+#include "menubar/menu_bar_item.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "menubar/badge.h"
+#include "platform/fake_status_item.h"
+
+namespace dawnlet {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+struct RecordingLog final : LogSink {
+    using LogSink::log;
+    void log(std::string_view message, const std::vector<std::string>& details) override {
+        EXPECT_THAT(details, IsEmpty());
+        lines.emplace_back(message);
+    }
+    std::vector<std::string> lines;
+};
+
+// One daily wake-up at 20:00 UTC; the clock is set by how far away it is.
+constexpr auto kWakeUp = date::sys_days{date::year{2026} / 12 / 16} + std::chrono::hours{20};
+constexpr const char* kDailyAtEight =
+    R"([{"selectedFrequency":"Daily","time":{"hour":20,"minute":0},"isChecked":true}])";
+
+class MenuBarItemTest : public ::testing::Test {
+protected:
+    MenuBarItemTest() { store.setBytes("schedules", kDailyAtEight); }
+
+    void secondsToWakeUp(std::int64_t seconds) { now = kWakeUp - std::chrono::seconds{seconds}; }
+
+    MenuBarItem& start() {
+        item = std::make_unique<MenuBarItem>(
+            trays.factory(), store, log, [this] { return now; }, [] { return Calendar::utc(); });
+        return *item;
+    }
+
+    std::vector<std::string> takeLines() { return std::exchange(log.lines, {}); }
+
+    FakeStatusItemFactory trays;
+    MemorySettingsStore store;
+    RecordingLog log;
+    Instant now = kWakeUp - std::chrono::hours{12};
+    std::unique_ptr<MenuBarItem> item;
+};
+
+struct VisibilityCase {
+    const char* showMenu;  // nullptr: absent
+    std::int64_t secondsToWakeUp;
+    bool visible;
+    std::vector<std::string> lines;  // after the creation line
+    QString label;
+};
+
+class VisibilityTable : public MenuBarItemTest,
+                        public ::testing::WithParamInterface<VisibilityCase> {};
+
+TEST_P(VisibilityTable, FirstTickShowsHidesAndLogs) {
+    const VisibilityCase& c = GetParam();
+    if (c.showMenu != nullptr) store.setText("showMenu", c.showMenu);
+    secondsToWakeUp(c.secondsToWakeUp);
+    start();
+
+    std::vector<std::string> lines = takeLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Created the item, stored position none");
+    lines.erase(lines.begin());
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(item->isVisible(), c.visible);
+    EXPECT_EQ(trays.created(), 1);
+    EXPECT_EQ(trays.current()->accessibilityLabel, c.label);
+    EXPECT_EQ(trays.current()->imageCount, 1);  // a hidden item still gets its content
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VisibilityTable,
+    ::testing::Values(
+        VisibilityCase{nullptr, 12 * 3600, true, {"Show Menu Item: Always, nothing to count down"}, "Dawnlet"},
+        VisibilityCase{"always", 5 * 3600 + 1800, true,
+                       {"Show Menu Item: Always, counting down, 05:30 to wake up"}, "05:30 until wake up"},
+        VisibilityCase{"counting", 8 * 3600, true,
+                       {"Show Menu Item: When counting down, counting down, 08:00 to wake up"},
+                       "08:00 until wake up"},
+        VisibilityCase{"counting", 3 * 3600 - 1, false,
+                       {"Show Menu Item: When counting down, nothing to count down", "Hiding the item"},
+                       "Dawnlet"},
+        VisibilityCase{"unexpected", 2 * 3600, true, {"Show Menu Item: Always, nothing to count down"},
+                       "Dawnlet"}));
+
+TEST_F(MenuBarItemTest, LogsTheSummaryOnlyWhenItChanges) {
+    secondsToWakeUp(5 * 3600 + 3 * 60);
+    start();
+    secondsToWakeUp(5 * 3600 + 2 * 60);
+    item->update();
+    EXPECT_THAT(takeLines(), Contains("Show Menu Item: Always, counting down, 05:03 to wake up"));
+    EXPECT_EQ(item->loggedCountdown(), "Always, counting down");
+    EXPECT_EQ(trays.current()->accessibilityLabel, "05:02 until wake up");
+
+    secondsToWakeUp(3 * 3600 - 1);
+    item->update();
+    item->update();
+    EXPECT_THAT(takeLines(), ElementsAre("Show Menu Item: Always, nothing to count down"));
+    EXPECT_EQ(trays.current()->accessibilityLabel, "Dawnlet");
+    EXPECT_EQ(trays.created(), 1);  // badge to symbol on the same item
+}
+
+TEST_F(MenuBarItemTest, HidesWhenTheCountdownEndsAndRecreatesWhenItBegins) {
+    store.setText("showMenu", "counting");
+    store.setNumber("NSStatusItem Preferred Position DawnletCountdown", 645);
+    secondsToWakeUp(3 * 3600);
+    start();
+    QMenu* firstMenu = item->menu();
+    ASSERT_EQ(trays.current()->menu, firstMenu);
+    takeLines();
+
+    secondsToWakeUp(3 * 3600 - 1);
+    item->update();
+    EXPECT_THAT(takeLines(), ElementsAre("Show Menu Item: When counting down, nothing to count down",
+                                         "Hiding the item"));
+    EXPECT_FALSE(item->isVisible());
+    EXPECT_EQ(store.number("menuItemSavedPosition DawnletCountdown"), 645);
+
+    // The tray lost the position meanwhile; the new item gets the saved one.
+    store.remove("NSStatusItem Preferred Position DawnletCountdown");
+    secondsToWakeUp(7 * 3600);
+    item->update();
+    EXPECT_THAT(takeLines(),
+                ElementsAre("Show Menu Item: When counting down, counting down, 07:00 to wake up",
+                            "Showing the item", "Created the item, stored position 645"));
+    EXPECT_EQ(trays.created(), 2);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_EQ(trays.current()->imageCount, 1);  // drawn in the same tick
+    EXPECT_EQ(trays.current()->accessibilityLabel, "07:00 until wake up");
+    EXPECT_NE(trays.current()->menu, nullptr);
+    EXPECT_EQ(trays.current()->menu, item->menu());
+}
+
+TEST_F(MenuBarItemTest, RedrawsOnlyWhenTextOrProgressStepChanges) {
+    // A 50-minute window, so that progress moves within one minute of text.
+    store.setText("countdownStart", "0:50");
+    store.setText("countdownEnd", "0:00");
+    secondsToWakeUp(3000 - 1503);  // progress 0.501, text 00:24
+    start();
+    ASSERT_EQ(trays.imagesSet(), 1);
+
+    secondsToWakeUp(3000 - 1527);  // progress 0.509, text 00:24: both step 0.5
+    item->update();
+    EXPECT_EQ(trays.imagesSet(), 1);
+
+    secondsToWakeUp(3000 - 1533);  // progress 0.511: step 0.52
+    item->update();
+    EXPECT_EQ(trays.imagesSet(), 2);
+
+    secondsToWakeUp(3000 - 1533 - 60);  // same step, one minute less
+    item->update();
+    EXPECT_EQ(trays.imagesSet(), 3);
+    EXPECT_EQ(trays.current()->accessibilityLabel, "00:23 until wake up");
+}
+
+TEST_F(MenuBarItemTest, RedrawsWhenThePaletteChanges) {
+    start();
+    ASSERT_EQ(trays.imagesSet(), 1);
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    QApplication::setPalette(dark);
+    EXPECT_EQ(trays.imagesSet(), 2);
+    QApplication::setPalette(original);
+    EXPECT_EQ(trays.imagesSet(), 3);
+}
+
+TEST_F(MenuBarItemTest, MenuHasItsItemsAndEmitsTheRequests) {
+    start();
+    const QList<QAction*> actions = item->menu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), "About Dawnlet");
+    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Settings\u2026"));
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), "Quit Dawnlet");
+    EXPECT_EQ(actions[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    QSignalSpy about(item.get(), &MenuBarItem::aboutRequested);
+    QSignalSpy settings(item.get(), &MenuBarItem::settingsRequested);
+    QSignalSpy quit(item.get(), &MenuBarItem::quitRequested);
+    actions[0]->trigger();
+    actions[1]->trigger();
+    actions[1]->trigger();
+    actions[3]->trigger();
+    EXPECT_EQ(about.count(), 1);
+    EXPECT_EQ(settings.count(), 2);
+    EXPECT_EQ(quit.count(), 1);
+}
+
+TEST_F(MenuBarItemTest, LogsThePositionOnceTheTrayHasPlacedTheItem) {
+    trays.geometry = QRect(1520, 0, 46, 24);
+    start();
+    EXPECT_EQ(item->positionText(), "shown at x 1520, width 46");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return std::find(log.lines.begin(), log.lines.end(),
+                             "The item is shown at x 1520, width 46") != log.lines.end();
+        },
+        5000));
+}
+
+TEST(PositionDescription, SaysWhenTheTrayReportsNoPlace) {
+    const FakeStatusItem placed(true, QRect(-3, 5, 22, 22));
+    EXPECT_EQ(positionDescription(placed), "shown at x -3, width 22");
+    const FakeStatusItem unplaced(true, std::nullopt);
+    EXPECT_EQ(positionDescription(unplaced), "shown, without a window");
+}
+
+// --- key housekeeping at creation ---------------------------------------
+
+constexpr const char* kPreferred = "NSStatusItem Preferred Position DawnletCountdown";
+constexpr const char* kSaved = "menuItemSavedPosition DawnletCountdown";
+
+TEST_F(MenuBarItemTest, ForgetsPositionsOfOneSetByEarlierBuilds) {
+    store.setNumber(kPreferred, 1.0);
+    store.setNumber(kSaved, 1.0);
+    start();
+    const std::vector<std::string> lines = takeLines();
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines[0], std::string("Forgetting ") + kPreferred + " = 1.0, set by earlier builds");
+    EXPECT_EQ(lines[1], std::string("Forgetting ") + kSaved + " = 1.0, set by earlier builds");
+    EXPECT_EQ(lines[2], "Created the item, stored position none");
+    EXPECT_FALSE(store.text(kPreferred));
+    EXPECT_FALSE(store.text(kSaved));
+}
+
+TEST_F(MenuBarItemTest, KeepsOtherPositions) {
+    store.setNumber(kPreferred, 1.5);
+    store.setText(kSaved, "left");
+    start();
+    EXPECT_EQ(takeLines().front(), "Created the item, stored position 1.5");
+    EXPECT_EQ(store.number(kPreferred), 1.5);
+    EXPECT_EQ(store.text(kSaved), "left");
+}
+
+TEST_F(MenuBarItemTest, RestoresTheSavedPosition) {
+    store.setNumber(kSaved, 812);
+    start();
+    EXPECT_EQ(takeLines().front(), "Created the item, stored position 812");
+    EXPECT_EQ(store.number(kPreferred), 812);
+    EXPECT_EQ(store.number(kSaved), 812);
+}
+
+TEST_F(MenuBarItemTest, ForgetsEveryVisibilityKeyInOrder) {
+    store.setFlag("NSStatusItem VisibleCC DawnletCountdown", false);
+    store.setNumber("NSStatusItem Visible DawnletCountdown", 0);
+    store.setText("NSStatusItem Visible Item-0", "no");
+    store.setNumber(kPreferred, 305);
+    start();
+    const std::vector<std::string> lines = takeLines();
+    ASSERT_GE(lines.size(), 4U);
+    EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+                ElementsAre("Forgetting NSStatusItem Visible Item-0 = no",
+                            "Forgetting NSStatusItem Visible DawnletCountdown = 0",
+                            "Forgetting NSStatusItem VisibleCC DawnletCountdown = 0",
+                            "Created the item, stored position 305"));
+    for (const auto& [key, value] : store.entries()) {
+        EXPECT_THAT(key, Not(::testing::HasSubstr("Visible")));
+    }
+}
+
+TEST_F(MenuBarItemTest, ShowsAnItemThatWasCreatedHidden) {
+    trays.createHidden = true;
+    start();
+    EXPECT_EQ(takeLines().front(), "The item was created hidden, showing it");
+    EXPECT_TRUE(item->isVisible());
+}
+
+TEST_F(MenuBarItemTest, OffersWhatTheStatusLineNeeds) {
+    store.setText("showMenu", "counting");
+    start();
+    EXPECT_EQ(item->autosaveName(), "DawnletCountdown");
+    EXPECT_FALSE(item->isVisible());
+    EXPECT_EQ(item->loggedCountdown(), "When counting down, nothing to count down");
+}
+
+}  // namespace
+}  // namespace dawnlet
