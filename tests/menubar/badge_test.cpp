@@ -38,6 +38,10 @@ struct ColourCase {
     std::optional<Rgb> text;  // nothing: the label colour
 };
 
+void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << (c.appearance == Appearance::dark ? "dark" : "light") << " at " << c.progress;
+}
+
 class BadgeColourTable : public ::testing::TestWithParam<ColourCase> {};
 
 // Reads the pill at its left end, clear of the text, and the text as the
@@ -90,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{0.25, Appearance::dark, {0.3649, 0.3418, 0.3113}, 0.5, std::nullopt},
         ColourCase{0.5, Appearance::dark, {0.5165, 0.3860, 0.2827}, 1, kWhite},
         ColourCase{0.75, Appearance::dark, {0.7347, 0.3756, 0.2104}, 1, kWhite},
-        ColourCase{1, Appearance::dark, {1.0, 0.23, 0.19}, 1, kWhite}));
+        ColourCase{1, Appearance::dark, {1.0, 0.23, 0.19}, 1, kWhite}),
+    [](const ::testing::TestParamInfo<ColourCase>& testInfo) {
+        return std::string(testInfo.param.appearance == Appearance::dark ? "dark" : "light") + "_at_" +
+               std::to_string(static_cast<int>(testInfo.param.progress * 100));
+    });
 
 TEST(BadgeColours, FullOpacityAndOutOfRangeProgress) {
     const BadgeColours light = badgeColours(0, true, Appearance::light, kLabel);

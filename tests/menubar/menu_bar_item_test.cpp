@@ -57,12 +57,17 @@ protected:
 };
 
 struct VisibilityCase {
+    const char* name;
     const char* showMenu;  // nullptr: absent
     std::int64_t secondsToWakeUp;
     bool visible;
     std::vector<std::string> lines;  // after the creation line
     QString label;
 };
+
+void PrintTo(const VisibilityCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class VisibilityTable : public MenuBarItemTest,
                         public ::testing::WithParamInterface<VisibilityCase> {};
@@ -87,17 +92,18 @@ TEST_P(VisibilityTable, FirstTickShowsHidesAndLogs) {
 INSTANTIATE_TEST_SUITE_P(
     , VisibilityTable,
     ::testing::Values(
-        VisibilityCase{nullptr, 12 * 3600, true, {"Show Menu Item: Always, nothing to count down"}, "Dawnlet"},
-        VisibilityCase{"always", 5 * 3600 + 1800, true,
+        VisibilityCase{"absent_nothing", nullptr, 12 * 3600, true, {"Show Menu Item: Always, nothing to count down"}, "Dawnlet"},
+        VisibilityCase{"always_counting", "always", 5 * 3600 + 1800, true,
                        {"Show Menu Item: Always, counting down, 05:30 to wake up"}, "05:30 until wake up"},
-        VisibilityCase{"counting", 8 * 3600, true,
+        VisibilityCase{"counting_at_window_start", "counting", 8 * 3600, true,
                        {"Show Menu Item: When counting down, counting down, 08:00 to wake up"},
                        "08:00 until wake up"},
-        VisibilityCase{"counting", 3 * 3600 - 1, false,
+        VisibilityCase{"counting_past_window_end", "counting", 3 * 3600 - 1, false,
                        {"Show Menu Item: When counting down, nothing to count down", "Hiding the item"},
                        "Dawnlet"},
-        VisibilityCase{"unexpected", 2 * 3600, true, {"Show Menu Item: Always, nothing to count down"},
-                       "Dawnlet"}));
+        VisibilityCase{"unknown_text_nothing", "unexpected", 2 * 3600, true, {"Show Menu Item: Always, nothing to count down"},
+                       "Dawnlet"}),
+    [](const ::testing::TestParamInfo<VisibilityCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MenuBarItemTest, LogsTheSummaryOnlyWhenItChanges) {
     secondsToWakeUp(5 * 3600 + 3 * 60);
