@@ -97,6 +97,12 @@ SettingsWindowController::SettingsWindowController(SettingsStore& store, FormFac
 }
 
 SettingsWindowController::~SettingsWindowController() {
+    // Quitting with the window open keeps its place too, even within the
+    // delay after a move.
+    if (window_) {
+        saveTimer_->stop();
+        saveFrame();
+    }
     delete window_.data();
 }
 

@@ -91,8 +91,14 @@ SingleInstance::Claim LocalSocketInstance::claim() {
     if (!lock.tryLock(kClaimLockWaitMs)) {
         return Claim::unavailable;
     }
-    if (forwardReopen()) {
+    switch (forwardReopen()) {
+    case Forwarding::delivered:
         return Claim::forwarded;
+    case Forwarding::unanswered:
+        // Somebody holds the socket but does not take calls: leave it be.
+        return Claim::unavailable;
+    case Forwarding::nobodyListening:
+        break;
     }
 
     auto server = std::make_unique<QLocalServer>();
@@ -114,26 +120,29 @@ SingleInstance::Claim LocalSocketInstance::claim() {
     return Claim::primary;
 }
 
-bool LocalSocketInstance::forwardReopen() const {
+LocalSocketInstance::Forwarding LocalSocketInstance::forwardReopen() const {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(kClientWaitMs)) {
-        return false;
+        const auto error = socket.error();
+        return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError
+                   ? Forwarding::nobodyListening
+                   : Forwarding::unanswered;
     }
     if (!peerIsSameUser(socket.socketDescriptor())) {
         socket.abort();
-        return false;
+        return Forwarding::unanswered;
     }
     socket.write(kReopenRequest, kRequestSize);
     if (!socket.waitForBytesWritten(kClientWaitMs)) {
         socket.abort();
-        return false;
+        return Forwarding::unanswered;
     }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) {
         socket.waitForDisconnected(kClientWaitMs);
     }
-    return true;
+    return Forwarding::delivered;
 }
 
 void LocalSocketInstance::acceptConnections() {

@@ -51,9 +51,11 @@ inline constexpr char kReopenRequest[] = "reopen\n";
 // the private runtime folder, e.g. $XDG_RUNTIME_DIR/org.dawnlet.Dawnlet.socket.
 // The primary accepts a connection only from a peer of the same uid and acts
 // only on exactly `kReopenRequest`; longer or other input, or a connection
-// that stays silent, is dropped. A socket file left by a copy that crashed is
-// replaced. Claims are serialised by a lock file beside the socket, so two
-// copies started at once cannot both become primary.
+// that stays silent, is dropped. A socket file that nobody listens on (left
+// by a copy that crashed) is replaced; one whose owner is alive but does not
+// answer is left alone and the claim is `unavailable`. Claims are serialised
+// by a lock file beside the socket, so two copies started at once cannot
+// both become primary.
 class LocalSocketInstance final : public SingleInstance {
     Q_OBJECT
 public:
@@ -67,9 +69,11 @@ public:
     [[nodiscard]] QString socketPath() const;
 
 private:
+    enum class Forwarding { delivered, nobodyListening, unanswered };
+
     void acceptConnections();
     void readRequest(QLocalSocket* socket);
-    [[nodiscard]] bool forwardReopen() const;
+    [[nodiscard]] Forwarding forwardReopen() const;
 
     QString folder_;
     QString name_;
