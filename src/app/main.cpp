@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -8,6 +11,7 @@
 #include "build_info.h"
 #include "log/diagnostic_log.h"
 #include "log/launch_report.h"
+#include "menubar/badge.h"
 #include "menubar/menu_bar_item.h"
 #include "platform/launch_snapshot.h"
 #include "platform/login_item.h"
@@ -42,6 +46,11 @@ int main(int argc, char* argv[]) {
             break;
         }
     }
+
+    // The tray's symbol, drawn large, stands for the program in its windows.
+    QImage icon = symbolImage(QApplication::palette().color(QPalette::WindowText), 4.0);
+    icon.setDevicePixelRatio(1.0);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 
     const std::unique_ptr<UnixQuitSignals> quitSignals = UnixQuitSignals::install();
     QSettingsStore store;
