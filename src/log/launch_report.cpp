@@ -139,7 +139,7 @@ std::vector<std::string> launchReport(const LaunchSnapshot& snapshot) {
     }
     lines.push_back(std::string("Open at Login: ") + (snapshot.openAtLogin ? "on" : "off"));
     for (const ScreenInfo& screen : snapshot.screens) {
-        lines.push_back("Screen " + screen.name + ": " + wholeNumber(screen.width) + "\u00D7" +
+        lines.push_back("Screen " + (screen.name.empty() ? std::string("?") : screen.name) + ": " + wholeNumber(screen.width) + "\u00D7" +
                         wholeNumber(screen.height) + " at x " + wholeNumber(screen.x));
     }
     lines.push_back("Show Menu Item: " + orDefault(snapshot.showMenu) + ", countdown from " +

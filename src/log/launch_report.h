@@ -74,8 +74,8 @@ struct LaunchSnapshot {
 //   Show Menu Item: default, countdown from default to default before wake up
 //   Schedule: Daily at 07:30                            (one per schedule)
 //   NSStatusItem Preferred Position DawnletCountdown = 812   (one per status-item key)
-// "unknown machine" stands for a missing model, "?" for a missing path and
-// for a screen measurement that is no finite whole number; an unreadable
+// "unknown machine" stands for a missing model, "?" for a missing path, an
+// unnamed screen and a screen measurement that is no finite whole number; an unreadable
 // copy's line ends with the space after its path. Status-item keys are
 // those beginning with "NSStatusItem" or "menuItemSavedPosition", in
 // ascending byte order.

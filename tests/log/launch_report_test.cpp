@@ -122,10 +122,10 @@ TEST(LaunchReport, ListsEveryPartInOrder) {
 
 TEST(LaunchReport, ScreenNumbersAreTruncatedTowardZero) {
     LaunchSnapshot s = plainSnapshot();
-    s.screens = {{"A", -1919.99, 2559.5, 1439.999}, {"B", 9.3e18, -0.0, std::numeric_limits<double>::infinity()}};
+    s.screens = {{"A", -1919.99, 2559.5, 1439.999}, {"", 9.3e18, -0.0, std::numeric_limits<double>::infinity()}};
     const auto lines = launchReport(s);
     EXPECT_EQ(lines[3], "Screen A: 2559\u00D71439 at x -1919");
-    EXPECT_EQ(lines[4], "Screen B: 0\u00D7? at x ?");
+    EXPECT_EQ(lines[4], "Screen ?: 0\u00D7? at x ?");
 }
 
 TEST(MenuBarItemStatus, NamesTheItemItsPlaceAndTheLastSummary) {
