@@ -237,17 +237,21 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
     replacement.append(bytes);
 
     // Written beside the log and renamed over it, so that a reader sees
-    // either the old file or the whole new one.
-    std::string temporary = file.string() + ".XXXXXX";
+    // either the old file or the whole new one. A log that the user made a
+    // link to a file elsewhere stays a link: the file it points to is replaced.
+    std::error_code linkError;
+    std::filesystem::path target = std::filesystem::canonical(file, linkError);
+    if (linkError) target = file;
+    std::string temporary = target.string() + ".XXXXXX";
     FileDescriptor writer(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!writer.valid()) {
-        report(reason(file.parent_path(), errno));
+        report(reason(target.parent_path(), errno));
         return;
     }
     struct stat original {};
     if (::fstat(existing.get(), &original) == 0) static_cast<void>(::fchmod(writer.get(), original.st_mode & 0777));
     if (!writeAll(writer.get(), replacement) || ::fsync(writer.get()) != 0 ||
-        ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         static_cast<void>(::unlink(temporary.c_str()));
         report(reason(file, error));

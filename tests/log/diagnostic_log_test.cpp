@@ -157,6 +157,18 @@ TEST_F(DiagnosticLogTest, FileOneBytePastTheThresholdKeepsItsTailFromTheFirstLin
     EXPECT_EQ(systemLog_->records.size(), 1U);
 }
 
+TEST_F(DiagnosticLogTest, CutBackKeepsALinkedLogALink) {
+    fs::create_directories(file_.parent_path());
+    const fs::path elsewhere = root_ / "elsewhere.log";
+    writeFile(elsewhere, std::string(kLogTrimThreshold + 10, 'c'));
+    fs::create_symlink(elsewhere, file_);
+
+    makeLog().log("Quit");
+
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(readFile(elsewhere), std::string(kLogKeptTail, 'c') + std::string(kStamp) + " Quit\n");
+}
+
 TEST_F(DiagnosticLogTest, TailStartingOnALineBoundaryStillLosesItsFirstLine) {
     fs::create_directories(file_.parent_path());
     const std::string head = std::string(kLogTrimThreshold - kLogKeptTail, 'a') + "\n";
