@@ -90,6 +90,18 @@ bool readAll(int fd, std::string& into) {
     }
 }
 
+// Like create_directories, but new folders are private (0700), as the XDG
+// rules ask for a missing base folder. Returns 0 or the errno of the failure.
+int createFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return 0;
+    if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
+        if (const int parentError = createFolders(parent); parentError != 0) return parentError;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
+}
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -198,10 +210,8 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
     FileDescriptor existing(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
     if (!existing.valid()) {
         const int openError = errno;
-        std::error_code folderError;
-        std::filesystem::create_directories(file.parent_path(), folderError);
-        if (folderError) {
-            report(reason(file.parent_path(), folderError.value()));
+        if (const int folderError = createFolders(file.parent_path()); folderError != 0) {
+            report(reason(file.parent_path(), folderError));
             return;
         }
         // O_EXCL: a file that exists but would not open for writing keeps its

@@ -95,6 +95,7 @@ TEST_F(DiagnosticLogTest, FirstEntryCreatesFolderAndFileWithOneLinePerEntryText)
         makeLog().log(c.message, c.details);
 
         EXPECT_EQ(readFile(file_), std::string(kStamp) + " " + c.text + "\n");
+        EXPECT_EQ(fs::status(file_.parent_path()).permissions(), fs::perms::owner_all);
         EXPECT_EQ(systemLog_->records, (std::vector<Record>{{Level::notice, c.text}}));
     }
 }
