@@ -21,6 +21,31 @@ std::optional<std::string> storedDescription(const SettingsStore& store, std::st
     return store.bytes(key);
 }
 
+// Stored values are quoted in log lines; a line break in one must not pass
+// for an entry of its own.
+std::string oneLine(std::string_view value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string line;
+    line.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            line += "\\x";
+            line += kHex[byte >> 4U];
+            line += kHex[byte & 0xFU];
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
 void copyStored(SettingsStore& store, std::string_view from, std::string_view to) {
     if (const auto number = store.number(from)) {
         store.setNumber(to, *number);
@@ -120,7 +145,7 @@ std::unique_ptr<StatusItem> MenuBarItem::makeStatusItem() {
     for (const std::string_view name : {std::string_view("Item-0"), kStatusItemAutosaveName}) {
         for (const std::string& key : visibilityKeys(name)) {
             if (const auto value = storedDescription(store_, key)) {
-                log_.log("Forgetting " + key + " = " + *value);
+                log_.log("Forgetting " + key + " = " + oneLine(*value));
                 store_.remove(key);
             }
         }
@@ -131,8 +156,8 @@ std::unique_ptr<StatusItem> MenuBarItem::makeStatusItem() {
         log_.log("The item was created hidden, showing it");
         item->setVisible(true);
     }
-    log_.log("Created the item, stored position " +
-             storedDescription(store_, kPreferredPositionKey).value_or("none"));
+    const std::optional<std::string> position = storedDescription(store_, kPreferredPositionKey);
+    log_.log("Created the item, stored position " + (position ? oneLine(*position) : "none"));
 
     // The tray places the item some time after it appears.
     QTimer::singleShot(1000, this, [this, weakItem = QPointer<StatusItem>(item.get())] {

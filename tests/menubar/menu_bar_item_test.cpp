@@ -283,6 +283,16 @@ TEST_F(MenuBarItemTest, ForgetsEveryVisibilityKeyInOrder) {
     }
 }
 
+TEST_F(MenuBarItemTest, QuotesStoredValuesOnOneLine) {
+    store.setText("NSStatusItem Visible Item-0", "no\n2026-12-16 Quit\x01");
+    store.setText(kPreferred, "left\r\nQuit");
+    start();
+    const std::vector<std::string> lines = takeLines();
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[0], "Forgetting NSStatusItem Visible Item-0 = no\\n2026-12-16 Quit\\x01");
+    EXPECT_EQ(lines[1], "Created the item, stored position left\\r\\nQuit");
+}
+
 TEST_F(MenuBarItemTest, ShowsAnItemThatWasCreatedHidden) {
     trays.createHidden = true;
     start();
