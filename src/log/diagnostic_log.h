@@ -91,10 +91,11 @@ struct DiagnosticLogOptions {
 
 // The program's diagnostic log. Each entry goes to the system log, then is
 // appended to the file as one time-stamped line: the file is opened,
-// appended to and closed per entry, its folders created when missing (0700), and it
-// is cut back (atomically replaced) once past kLogTrimThreshold bytes.
-// Every failure is reported once to the system log as "Can't write the log: "
-// + the reason, and otherwise dropped. Not thread-safe: one thread logs.
+// appended to and closed per entry, missing folders are created (0700), and
+// the file is cut back (atomically replaced) once past kLogTrimThreshold
+// bytes. Every failure is reported once to the system log as
+// "Can't write the log: " + the reason (e.g. "/home/u/.local/state/Dawnlet:
+// Not a directory"), and otherwise dropped. Not thread-safe: one thread logs.
 class DiagnosticLog final : public LogSink {
 public:
     explicit DiagnosticLog(DiagnosticLogOptions options = {});
