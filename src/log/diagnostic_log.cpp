@@ -171,8 +171,9 @@ std::string logTimeStamp(Instant instant, const Calendar& calendar) {
 
 std::string keptTail(std::string_view existing) {
     std::string_view tail = existing.size() > kLogKeptTail ? existing.substr(existing.size() - kLogKeptTail) : existing;
-    // The tail's first line is dropped even when the tail happens to start on
-    // a line boundary: cheaper than looking back, and it loses one line at most.
+    // The tail's first line goes even when the tail happens to start on a line
+    // boundary: the file then starts on a line without looking further back,
+    // at the price of one line at most.
     if (const auto lineFeed = tail.find('\n'); lineFeed != std::string_view::npos) tail.remove_prefix(lineFeed + 1);
     return std::string(tail);
 }
@@ -206,8 +207,9 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
     }
 
     // O_APPEND so that an entry lands after anything another process appended
-    // since we looked; no O_CREAT, so a missing file takes the branch below.
-    FileDescriptor existing(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+    // since we looked; no O_CREAT, so a missing file takes the branch below;
+    // O_NONBLOCK so that a FIFO in the log's place can't hang the program.
+    FileDescriptor existing(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!existing.valid()) {
         const int openError = errno;
         if (const int folderError = createFolders(file.parent_path()); folderError != 0) {
@@ -235,10 +237,13 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
         return;
     }
 
+    // Only the tail can survive, so only the tail is read: a log that grew
+    // huge behind our back costs no more memory than a normal one.
     std::string content;
     {
-        FileDescriptor reader(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        if (!reader.valid() || !readAll(reader.get(), content)) {
+        FileDescriptor reader(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        const off_t from = size - static_cast<off_t>(kLogKeptTail);
+        if (!reader.valid() || ::lseek(reader.get(), from, SEEK_SET) < 0 || !readAll(reader.get(), content)) {
             report(reason(file, errno));
             return;
         }

@@ -205,6 +205,17 @@ TEST_F(DiagnosticLogTest, FolderBlockedByAPlainFileLeavesTheEntryInTheSystemLogO
     EXPECT_EQ(readFile(file_.parent_path()), "not a folder");
 }
 
+TEST_F(DiagnosticLogTest, FifoInTheLogsPlaceIsReportedWithoutWaitingForAReader) {
+    fs::create_directories(file_.parent_path());
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+
+    makeLog().log("Quit");
+
+    ASSERT_EQ(systemLog_->records.size(), 2U);
+    EXPECT_EQ(systemLog_->records[1].level, Level::error);
+    EXPECT_TRUE(fs::is_fifo(file_));
+}
+
 TEST_F(DiagnosticLogTest, NoLocationAtAllReportsInsteadOfWriting) {
     file_.clear();
     makeLog().log("Quit");
