@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,23 @@ TEST(SymbolImage, DrawnInTheGivenColour) {
         }
     }
     EXPECT_GT(opaque, symbol.width() * 2);
+}
+
+}  // namespace
+}  // namespace dawnlet
+
+namespace dawnlet {
+namespace {
+
+// Runs as its own test with two offscreen screens, scale 2 and scale 1.
+TEST(TwoScreens, BadgeIsSizedForTheLeastDenseScreen) {
+    if (QGuiApplication::screens().size() < 2) {
+        GTEST_SKIP() << "needs the two-screen offscreen configuration";
+    }
+    EXPECT_EQ(smallestScreenScale(), 1.0);
+    const QImage image = badgeImage("05:03", 0.5, false);
+    EXPECT_EQ(image.devicePixelRatio(), 1.0);
+    EXPECT_EQ(image.size(), badgeImage("05:03", 0.5, false, {Appearance::light, kLabel, 1.0}).size());
 }
 
 }  // namespace
