@@ -102,6 +102,9 @@ SettingsWindowController::~SettingsWindowController() {
     if (window_) {
         saveTimer_->stop();
         saveFrame();
+        // A window on its way out still sends events, and is no longer a
+        // QMainWindow by then.
+        window_->removeEventFilter(this);
     }
     delete window_.data();
 }
