@@ -51,8 +51,9 @@ wait_for() {
     done
 }
 
-CLK_TCK="$(getconf CLK_TCK)"
-cpu_ms() { awk -v tck="$CLK_TCK" '{ print int(($14 + $15) * 1000 / tck) }' "/proc/$1/stat"; }
+# Time on CPU in microseconds, summed over the threads that run now (the
+# scheduler's nanosecond count; the tick-based counters are 10 ms coarse).
+cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n / 1000 }'; }
 voluntary_switches() {
     cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'
 }
@@ -111,24 +112,25 @@ wait_for "dawnlet's icon" embedded "$APP_PID" "$(basename "$DAWNLET")"
 embed_app=$(($(now_ms) - start_app))
 
 sleep 3
-cpu0_app=$(cpu_ms "$APP_PID"); cpu0_floor=$(cpu_ms "$FLOOR_PID"); cpu0_x=$(cpu_ms "$XVFB")
+cpu0_app=$(cpu_us "$APP_PID"); cpu0_floor=$(cpu_us "$FLOOR_PID"); cpu0_x=$(cpu_us "$XVFB")
 sw0_app=$(voluntary_switches "$APP_PID"); sw0_floor=$(voluntary_switches "$FLOOR_PID")
 sleep "$IDLE"
-cpu1_app=$(cpu_ms "$APP_PID"); cpu1_floor=$(cpu_ms "$FLOOR_PID"); cpu1_x=$(cpu_ms "$XVFB")
+cpu1_app=$(cpu_us "$APP_PID"); cpu1_floor=$(cpu_us "$FLOOR_PID"); cpu1_x=$(cpu_us "$XVFB")
 sw1_app=$(voluntary_switches "$APP_PID"); sw1_floor=$(voluntary_switches "$FLOOR_PID")
 rss_app=$(rss_kb "$APP_PID"); rss_floor=$(rss_kb "$FLOOR_PID")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "n/a" }'; }
 printf 'dawnlet (%s) beside the floor, %s s idle under Xvfb + trayer\n' "$MODE" "$IDLE"
 printf '%-28s %12s %12s %8s\n' "" dawnlet floor ratio
-printf '%-28s %12s %12s %8s\n' "CPU time (ms, all threads)" "$((cpu1_app - cpu0_app))" "$((cpu1_floor - cpu0_floor))" \
-    "$(ratio $((cpu1_app - cpu0_app)) $((cpu1_floor - cpu0_floor)))"
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
+printf '%-28s %12s %12s %8s\n' "CPU time (ms, all threads)" "$(ms $((cpu1_app - cpu0_app)))" \
+    "$(ms $((cpu1_floor - cpu0_floor)))" "$(ratio $((cpu1_app - cpu0_app)) $((cpu1_floor - cpu0_floor)))"
 printf '%-28s %12s %12s %8s\n' "voluntary context switches" "$((sw1_app - sw0_app))" "$((sw1_floor - sw0_floor))" \
     "$(ratio $((sw1_app - sw0_app)) $((sw1_floor - sw0_floor)))"
 printf '%-28s %12s %12s %8s\n' "resident memory (kB)" "$rss_app" "$rss_floor" "$(ratio "$rss_app" "$rss_floor")"
 printf '%-28s %12s %12s %8s\n' "time to embed (ms)" "$embed_app" "$embed_floor" "$(ratio "$embed_app" "$embed_floor")"
 printf '%-28s %12s %12s\n' "threads" "$(threads "$APP_PID")" "$(threads "$FLOOR_PID")"
-printf 'X server CPU over the span (both clients): %s ms\n' "$((cpu1_x - cpu0_x))"
+printf 'X server CPU over the span (both clients): %s ms\n' "$(ms $((cpu1_x - cpu0_x)))"
 if [ "$MODE" = countdown ]; then
     grep -c -E ' Show Menu Item: .*counting down' "$XDG_STATE_HOME/Dawnlet/Dawnlet.log" >/dev/null ||
         echo "warning: dawnlet did not count down" >&2
