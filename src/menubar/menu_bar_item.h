@@ -9,7 +9,6 @@
 #include <variant>
 
 #include <QObject>
-#include <QPointer>
 
 #include "clock/calendar.h"
 #include "clock/host_zone.h"
