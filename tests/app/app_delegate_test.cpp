@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -251,6 +253,28 @@ TEST(MainMenuTest, TitlesShortcutsAndTargets) {
     window.show();
     menus[0]->menu()->actions()[4]->trigger();  // Hide Dawnlet
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(MainMenuTest, EditItemsActOnTheFocusedField) {
+    RecordingTarget target;
+    QMainWindow window;
+    auto* field = new QLineEdit(QStringLiteral("wake"), &window);
+    window.setCentralWidget(field);
+    makeMainMenu(*window.menuBar(), target, window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    field->deselect();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    QMenu* edit = window.menuBar()->actions()[1]->menu();
+    edit->actions()[6]->trigger();  // Select All
+    EXPECT_EQ(field->selectedText(), QStringLiteral("wake"));
+    edit->actions()[3]->trigger();  // Cut
+    EXPECT_EQ(field->text(), QString());
+    edit->actions()[0]->trigger();  // Undo
+    EXPECT_EQ(field->text(), QStringLiteral("wake"));
 }
 
 TEST(AboutTest, CreditsFromTheBuildOptions) {
