@@ -52,7 +52,11 @@ void savePosition(SettingsStore& store);
 // tick reads the settings anew, works out the countdown, shows or hides the
 // item and redraws it only when the badge (text and progress in steps of
 // 1/50) or the switch between symbol and badge changed. Every change of what
-// is shown goes to the log. Destruction removes the item from the tray.
+// is shown goes to the log. A change of the application palette (light and
+// dark) redraws at once. Destruction removes the item from the tray.
+//
+// `makeItem` must return an item every time; `store` and `log` must outlive
+// this object. Main thread only; needs a QApplication.
 //
 // The menu's About, Settings... and Quit items only emit the signals below;
 // the application connects them.
