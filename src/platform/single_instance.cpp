@@ -4,13 +4,16 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dawnlet {
@@ -20,7 +23,7 @@ constexpr qint64 kRequestSize = static_cast<qint64>(sizeof(kReopenRequest) - 1);
 // A peer that connects and then says nothing must not hold a slot forever.
 constexpr int kSilentPeerMs = 2000;
 constexpr int kClientWaitMs = 2000;
-constexpr int kClaimLockWaitMs = 5000;
+constexpr std::chrono::milliseconds kClaimLockWait{5000};
 
 [[nodiscard]] bool peerIsSameUser(qintptr descriptor) {
     if (descriptor < 0) {
@@ -34,6 +37,42 @@ constexpr int kClaimLockWaitMs = 5000;
     }
     return credentials.uid == ::getuid();
 }
+
+// An exclusive flock on a file beside the socket, held while claiming. The
+// kernel drops it when its holder dies, so a crash never leaves it stale,
+// and unlike a lock file it needs no sync to disk.
+class ClaimLock {
+public:
+    explicit ClaimLock(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {}
+    ~ClaimLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    ClaimLock(const ClaimLock&) = delete;
+    ClaimLock& operator=(const ClaimLock&) = delete;
+
+    [[nodiscard]] bool acquire(std::chrono::milliseconds patience) const {
+        if (fd_ < 0) {
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
 
 void drop(QLocalSocket* socket) {
     socket->abort();
@@ -87,8 +126,8 @@ SingleInstance::Claim LocalSocketInstance::claim() {
     if (!isPrivateFolder(folder_)) {
         return Claim::unavailable;
     }
-    QLockFile lock(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
-    if (!lock.tryLock(kClaimLockWaitMs)) {
+    const ClaimLock lock(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+    if (!lock.acquire(kClaimLockWait)) {
         return Claim::unavailable;
     }
     switch (forwardReopen()) {
