@@ -1,21 +1,19 @@
 #include "platform/settings_store.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 
 namespace dawnlet {
 namespace {
 
+// The shortest decimal numeral that reads back as the same number, never in
+// exponent form: 640 is "640", 0.1 is "0.1", 1234.5 is "1234.5".
 std::string numberText(double value) {
-    char text[32] = "";
-    // Prefer the shortest form that reads back the same, as people write it.
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*g", precision, value);
-        double back = 0;
-        std::from_chars(text, text + std::char_traits<char>::length(text), back);
-        if (back == value) break;
-    }
-    return text;
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+    char text[400];  // the longest fixed form of a double is some 330 characters
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (error != std::errc{}) return {};
+    return std::string(text, end);
 }
 
 std::string describe(const StoredValue& value) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -98,8 +99,13 @@ TEST(MemorySettingsStore, BehavesLikeTheRealStore) {
     EXPECT_FALSE(store.bytes("countdownEnd"));
     EXPECT_EQ(store.number("countdownEnd"), 2.5);
     EXPECT_EQ(store.text("NSStatusItem Visible DawnletCountdown"), "0");
-    store.setNumber("n", 0.1);
-    EXPECT_EQ(store.text("n"), "0.1");
+    for (const auto& [number, text] : {std::pair{0.1, "0.1"}, std::pair{640.0, "640"}, std::pair{-1e20, "-100000000000000000000"}}) {
+        store.setNumber("n", number);
+        EXPECT_EQ(store.text("n"), text);
+        const auto entries = store.entries();
+        EXPECT_NE(std::find(entries.begin(), entries.end(), std::pair<std::string, std::string>{"n", text}),
+                  entries.end());
+    }
     store.remove("n");
     EXPECT_EQ(store.entries().size(), 3U);
 }
