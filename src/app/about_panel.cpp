@@ -101,6 +101,7 @@ void AboutPanel::showAboutPanel() {
             layout->addWidget(link);
         }
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        buttons->setCenterButtons(true);
         QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
         layout->addWidget(buttons);
         dialog_ = dialog;
