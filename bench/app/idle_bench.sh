@@ -9,15 +9,21 @@
 # badge shows and changes once a minute, like the floor's pill); --symbol
 # leaves the schedules empty so it shows the symbol.
 #
-# Usage: idle_bench.sh [--symbol] path/to/dawnlet path/to/bench-tray-floor [SECONDS]
+# --tick-floor runs the floor with a one-second timer (bench-tray-floor --tick).
+#
+# Usage: idle_bench.sh [--symbol] [--tick-floor] path/to/dawnlet path/to/bench-tray-floor [SECONDS]
 # Takes about SECONDS + 10 seconds. Not part of the test suite.
 set -euo pipefail
 
 MODE=countdown
-if [ "${1:-}" = "--symbol" ]; then
-    MODE=symbol
+FLOOR_ARGS=()
+while [ "${1:-}" = "--symbol" ] || [ "${1:-}" = "--tick-floor" ]; do
+    case "$1" in
+        --symbol) MODE=symbol ;;
+        --tick-floor) FLOOR_ARGS=(--tick) ;;
+    esac
     shift
-fi
+done
 DAWNLET="$(realpath "$1")"
 FLOOR="$(realpath "$2")"
 IDLE="${3:-60}"
@@ -98,7 +104,7 @@ embedded() {
 }
 
 start_floor=$(now_ms)
-"$FLOOR" >/dev/null 2>&1 &
+"$FLOOR" "${FLOOR_ARGS[@]}" >/dev/null 2>&1 &
 FLOOR_PID=$!
 PIDS+=("$FLOOR_PID")
 wait_for "the floor's icon" embedded "$FLOOR_PID" "$(basename "$FLOOR")"
@@ -120,7 +126,7 @@ sw1_app=$(voluntary_switches "$APP_PID"); sw1_floor=$(voluntary_switches "$FLOOR
 rss_app=$(rss_kb "$APP_PID"); rss_floor=$(rss_kb "$FLOOR_PID")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "n/a" }'; }
-printf 'dawnlet (%s) beside the floor, %s s idle under Xvfb + trayer\n' "$MODE" "$IDLE"
+printf 'dawnlet (%s) beside the floor%s, %s s idle under Xvfb + trayer\n' "$MODE" "${FLOOR_ARGS[*]:+ (ticking every second)}" "$IDLE"
 printf '%-28s %12s %12s %8s\n' "" dawnlet floor ratio
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 printf '%-28s %12s %12s %8s\n' "CPU time (ms, all threads)" "$(ms $((cpu1_app - cpu0_app)))" \

@@ -1,5 +1,8 @@
 // The least a Qt tray program can do: one icon, a one-item menu, and a pill
 // redrawn once a minute. dawnlet's idle cost is measured against this.
+// With --tick it wakes once a second, as a countdown that must be right to
+// the second does, and still redraws once a minute: the floor of such a
+// program, which tells the cost of our tick's work from that of waking.
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
@@ -40,9 +43,12 @@ int main(int argc, char* argv[]) {
     icon.setIcon(pill(minutes));
     icon.setContextMenu(&menu);
     icon.show();
+    const bool everySecond = QCoreApplication::arguments().contains(QStringLiteral("--tick"));
     QTimer timer;
-    timer.setInterval(60 * 1000);
-    QObject::connect(&timer, &QTimer::timeout, &icon, [&icon, &minutes] {
+    timer.setInterval(everySecond ? 1000 : 60 * 1000);
+    int ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, &icon, [&icon, &minutes, &ticks, everySecond] {
+        if (everySecond && ++ticks % 60 != 0) return;
         minutes = minutes > 0 ? minutes - 1 : 5 * 60;
         icon.setIcon(pill(minutes));
     });
