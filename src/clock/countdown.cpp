@@ -93,8 +93,12 @@ Countdown makeCountdown(std::int64_t seconds, std::int64_t start, std::int64_t e
 }
 
 Countdown currentCountdown(const StoredSettings& settings, Instant now, const Calendar& calendar) {
+    return currentCountdown(settings, decodeSchedules(settings.schedules, now, calendar), now, calendar);
+}
+
+Countdown currentCountdown(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,
+                           Instant now, const Calendar& calendar) {
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
-    const auto schedules = decodeSchedules(settings.schedules, now, calendar);
     const std::int64_t start = boundSeconds(countdownStartText(settings));
     const std::int64_t end = boundSeconds(countdownEndText(settings));
 

@@ -41,6 +41,11 @@ struct Countdown {
 [[nodiscard]] Countdown currentCountdown(const StoredSettings& settings, Instant now,
                                          const Calendar& calendar);
 
+// The same tick for a list already decoded from `settings.schedules`.
+[[nodiscard]] Countdown currentCountdown(const StoredSettings& settings,
+                                         const std::vector<ScheduleParameters>& schedules, Instant now,
+                                         const Calendar& calendar);
+
 // The nearest wake-up, with no window filter; nothing when there is none.
 [[nodiscard]] std::optional<Countdown> nextWakeUpCountdown(
     const std::vector<ScheduleParameters>& schedules, Instant now, const Calendar& calendar,

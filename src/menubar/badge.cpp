@@ -114,6 +114,25 @@ QString measuringText(const QString& text) {
                              codePoints.size());
 }
 
+// The glyph box of the measuring text. Outlining glyphs is the costliest
+// part of a redraw, and the measuring text is the same "00:00" for a whole
+// countdown, so the last answer is kept for as long as font and text stay.
+QRectF measuringBounds(const QFont& font, const QString& measuring) {
+    struct Last {
+        QString fontKey;
+        QString text;
+        QRectF bounds;
+    };
+    static Last last;
+    const QString fontKey = font.key();
+    if (last.text.isNull() || last.fontKey != fontKey || last.text != measuring) {
+        QPainterPath path;
+        path.addText(QPointF(0, 0), font, measuring);
+        last = Last{fontKey, measuring, path.boundingRect()};
+    }
+    return last.bounds;
+}
+
 int nearestPixels(double size) {
     return std::max(1, static_cast<int>(std::lround(size)));
 }
@@ -180,9 +199,7 @@ QImage badgeImage(std::string_view text, double progress, bool fullOpacity,
                   const BadgeEnvironment& environment) {
     const QFont font = badgeFont();
     const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QPainterPath measuring;
-    measuring.addText(QPointF(0, 0), font, measuringText(shown));
-    const QRectF bounds = measuring.boundingRect();
+    const QRectF bounds = measuringBounds(font, measuringText(shown));
 
     const double scale = environment.scale > 0 ? environment.scale : 1.0;
     const int widthPixels =
@@ -207,9 +224,11 @@ QImage badgeImage(std::string_view text, double progress, bool fullOpacity,
     // digits sit where their zeros would.
     const QPointF origin((pill.width() - bounds.width()) * 0.5 - bounds.left(),
                          (pill.height() - bounds.height()) * 0.5 - bounds.top());
-    QPainterPath glyphs;
-    glyphs.addText(origin, font, shown);
-    painter.fillPath(glyphs, colours.text);
+    // Drawn as text, not as an outline path: the glyph cache makes a redraw
+    // a fraction of the cost, with the same glyphs in the same place.
+    painter.setFont(font);
+    painter.setPen(colours.text);
+    painter.drawText(origin, shown);
     return image;
 }
 

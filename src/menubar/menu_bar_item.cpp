@@ -185,7 +185,9 @@ void MenuBarItem::update() {
     store_.refresh();
     const StoredSettings settings = readStoredSettings(store_);
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
-    const Countdown countdown = currentCountdown(settings, now_(), calendar_());
+    const Instant now = now_();
+    const Calendar calendar = calendar_();
+    const Countdown countdown = currentCountdown(settings, decoder_.decode(settings.schedules, now, calendar), now, calendar);
 
     std::string summary = visibilitySummary(onlyWhenCounting, countdown);
     if (loggedCountdown_ != summary) {

@@ -15,6 +15,7 @@
 #include "clock/now.h"
 #include "log/log_sink.h"
 #include "menubar/badge.h"
+#include "model/stored_schedules.h"
 #include "platform/settings_store.h"
 #include "platform/status_item.h"
 
@@ -116,6 +117,8 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<StatusItem> item_;
     QTimer* timer_ = nullptr;
+    // Every tick reads the store; the list is parsed again only when it changed.
+    ScheduleDecoder decoder_;
     Shown shown_;
     std::optional<std::string> loggedCountdown_;
 };

@@ -135,6 +135,20 @@ std::vector<ScheduleParameters> decodeSchedules(const std::optional<std::string_
     return schedules;
 }
 
+const std::vector<ScheduleParameters>& ScheduleDecoder::decode(const std::optional<std::string>& data, Instant now,
+                                                               const Calendar& calendar) {
+    const CivilDays day = calendar.civilDay(now);
+    if (!decoded_ || data != data_ || calendar != calendar_ || day != day_) {
+        const std::optional<std::string_view> view = data ? std::optional<std::string_view>(*data) : std::nullopt;
+        schedules_ = decodeSchedules(view, now, calendar);
+        data_ = data;
+        calendar_ = calendar;
+        day_ = day;
+        decoded_ = true;
+    }
+    return schedules_;
+}
+
 std::string encodeSchedules(const std::vector<ScheduleParameters>& schedules) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const ScheduleParameters& schedule : schedules) {

@@ -26,6 +26,24 @@ namespace dawnlet {
 [[nodiscard]] std::vector<ScheduleParameters> decodeSchedules(
     const std::optional<std::string_view>& data, Instant now, const Calendar& calendar);
 
+// Decodes the stored list again only when something decoding depends on has
+// changed: the bytes, the zone (older instants convert in it) or the day
+// (a missing date means today). In between it hands back the same list, so
+// a schedule stored without an id keeps the one it was given. For callers
+// that decode the same settings once a second.
+class ScheduleDecoder {
+public:
+    [[nodiscard]] const std::vector<ScheduleParameters>& decode(const std::optional<std::string>& data, Instant now,
+                                                                const Calendar& calendar);
+
+private:
+    bool decoded_ = false;
+    std::optional<std::string> data_;
+    Calendar calendar_ = Calendar::utc();
+    CivilDays day_{};
+    std::vector<ScheduleParameters> schedules_;
+};
+
 // Compact JSON with the six current keys; days in ascending byte order
 // ("Fr","Mo","Sa","Su","Th","Tu","We"), ids in upper case.
 [[nodiscard]] std::string encodeSchedules(const std::vector<ScheduleParameters>& schedules);

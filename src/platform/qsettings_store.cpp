@@ -1,5 +1,7 @@
 #include "platform/qsettings_store.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <QByteArray>
@@ -36,27 +38,53 @@ std::optional<std::string> textOf(const QVariant& value) {
 
 QSettingsStore::QSettingsStore()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet"))) {}
+                                            QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet"))),
+      path_(utf8(settings_->fileName())) {
+    reload();
+}
 
 QSettingsStore::~QSettingsStore() = default;
 
 void QSettingsStore::refresh() {
-    // Re-reads the file when another process changed it (and writes ours).
+    // sync() re-reads a file that another process changed, but costs more
+    // than the rest of a tick even when nothing changed; one stat tells.
+    std::optional<FileStamp> stamp;
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) == 0) {
+        stamp = FileStamp{static_cast<unsigned long long>(info.st_ino), static_cast<long long>(info.st_size),
+                          static_cast<long long>(info.st_mtim.tv_sec), static_cast<long long>(info.st_mtim.tv_nsec)};
+    }
+    if (refreshed_ && stamp == stamp_) return;
     settings_->sync();
+    refreshed_ = true;
+    stamp_ = stamp;
+    reload();
+}
+
+void QSettingsStore::reload() {
+    // Converting keys and values once per change, not on every read, keeps
+    // the once-a-second reads to a map lookup.
+    values_.clear();
+    for (const QString& key : settings_->allKeys()) values_.emplace(utf8(key), settings_->value(key));
+}
+
+QVariant QSettingsStore::value(std::string_view key) const {
+    const auto found = values_.find(key);
+    return found == values_.end() ? QVariant() : found->second;
 }
 
 std::optional<std::string> QSettingsStore::text(std::string_view key) const {
-    return textOf(settings_->value(qKey(key)));
+    return textOf(value(key));
 }
 
 std::optional<std::string> QSettingsStore::bytes(std::string_view key) const {
-    const QVariant value = settings_->value(qKey(key));
-    if (!isBytes(value)) return std::nullopt;
-    return value.toByteArray().toStdString();
+    const QVariant stored = value(key);
+    if (!isBytes(stored)) return std::nullopt;
+    return stored.toByteArray().toStdString();
 }
 
 std::optional<double> QSettingsStore::number(std::string_view key) const {
-    const QVariant value = settings_->value(qKey(key));
+    const QVariant value = this->value(key);
     if (!value.isValid() || isBytes(value)) return std::nullopt;
     bool ok = false;
     const double number = value.toDouble(&ok);
@@ -67,30 +95,32 @@ std::optional<double> QSettingsStore::number(std::string_view key) const {
 void QSettingsStore::setText(std::string_view key, std::string_view value) {
     settings_->setValue(qKey(key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     settings_->sync();
+    reload();
 }
 
 void QSettingsStore::setBytes(std::string_view key, std::string_view value) {
     settings_->setValue(qKey(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     settings_->sync();
+    reload();
 }
 
 void QSettingsStore::setNumber(std::string_view key, double value) {
     settings_->setValue(qKey(key), value);
     settings_->sync();
+    reload();
 }
 
 void QSettingsStore::remove(std::string_view key) {
     settings_->remove(qKey(key));
     settings_->sync();
+    reload();
 }
 
 std::vector<std::pair<std::string, std::string>> QSettingsStore::entries() const {
     std::vector<std::pair<std::string, std::string>> result;
-    for (const QString& key : settings_->allKeys()) {
-        const QVariant value = settings_->value(key);
-        result.emplace_back(utf8(key), isBytes(value) ? value.toByteArray().toStdString() : textOf(value).value_or(""));
+    for (const auto& [key, value] : values_) {
+        result.emplace_back(key, isBytes(value) ? value.toByteArray().toStdString() : textOf(value).value_or(""));
     }
-    std::sort(result.begin(), result.end());
     return result;
 }
 

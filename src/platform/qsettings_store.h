@@ -1,6 +1,9 @@
 #pragma once
 
+#include <map>
 #include <memory>
+
+#include <QVariant>
 
 #include "platform/settings_store.h"
 
@@ -12,6 +15,8 @@ namespace dawnlet {
 // application "Dawnlet", which on Linux is the INI file
 // $XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf (default ~/.config/Dawnlet/Dawnlet.conf).
 // Byte strings are kept as @ByteArray(...); writes are atomic (lock + rename).
+// Reads answer from the values found at construction, at the last write or
+// at the last refresh that found the file changed.
 // Needs a QCoreApplication only for nothing: it works without one.
 class QSettingsStore final : public SettingsStore {
 public:
@@ -34,7 +39,24 @@ public:
     [[nodiscard]] std::string fileName() const;
 
 private:
+    // What identifies one version of the file: a writer that replaces it
+    // atomically gives a new inode, any other a new time or size.
+    struct FileStamp {
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modifiedSeconds = 0;
+        long long modifiedNanoseconds = 0;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+
+    void reload();
+    [[nodiscard]] QVariant value(std::string_view key) const;
+
     std::unique_ptr<QSettings> settings_;
+    std::string path_;
+    std::map<std::string, QVariant, std::less<>> values_;
+    bool refreshed_ = false;
+    std::optional<FileStamp> stamp_;  // nothing while the file is missing
 };
 
 }  // namespace dawnlet

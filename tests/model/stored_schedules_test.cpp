@@ -162,3 +162,35 @@ TEST(StoredSettings, VisibilityAndBoundDefaults) {
 
 }  // namespace
 }  // namespace dawnlet
+
+namespace dawnlet {
+namespace {
+
+TEST(ScheduleDecoder, DecodesAgainOnlyWhenBytesZoneOrDayChange) {
+    ScheduleDecoder decoder;
+    const Calendar utc = Calendar::utc();
+    const Calendar berlin = testing::zone("Europe/Berlin");
+    const Instant morning = testing::at(utc, 2024, 5, 1, 8, 0);
+    // No id and no date: every real decoding makes a new id and takes today.
+    const std::optional<std::string> stored = R"([{"selectedTime":23400}])";
+
+    const auto first = decoder.decode(stored, morning, utc);
+    ASSERT_EQ(first.size(), 1U);
+    EXPECT_EQ(first[0].date, (CalendarDate{2024, 5, 1}));
+    EXPECT_EQ(decoder.decode(stored, morning + std::chrono::hours{3}, utc), first);  // same list, same id
+
+    const auto otherZone = decoder.decode(stored, morning + std::chrono::hours{3}, berlin);
+    ASSERT_EQ(otherZone.size(), 1U);
+    EXPECT_EQ(otherZone[0].time, (TimeOfDay{7, 30}));
+
+    const auto nextDay = decoder.decode(stored, testing::at(utc, 2024, 5, 2, 0, 30), berlin);
+    ASSERT_EQ(nextDay.size(), 1U);
+    EXPECT_EQ(nextDay[0].date, (CalendarDate{2024, 5, 2}));
+    EXPECT_NE(nextDay[0].id, otherZone[0].id);
+
+    EXPECT_TRUE(decoder.decode(std::nullopt, morning, utc).empty());
+    EXPECT_EQ(decoder.decode(R"([{"time":{"hour":6,"minute":0}}])", morning, utc)[0].time, (TimeOfDay{6, 0}));
+}
+
+}  // namespace
+}  // namespace dawnlet
