@@ -5,13 +5,17 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace dawnlet {
@@ -137,6 +141,65 @@ TEST_F(SingleInstanceTest, PrivateFolderRules) {
     EXPECT_FALSE(isPrivateFolder(link));
 
     EXPECT_FALSE(isPrivateFolder(dir_.path() + QStringLiteral("/missing")));
+}
+
+// Connects as `uid` from a child process and sends the real request. The
+// child's exit status: 0 when the primary hung up on it, 1 when it could not
+// connect at all, 2 when the primary kept it waiting.
+pid_t requestReopenAs(uid_t uid, const QString& socketPath) {
+    const QByteArray path = QFile::encodeName(socketPath);
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min(sizeof address.sun_path - 1, std::size_t(path.size())));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+    const timeval patience{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    if (::write(fd, kReopenRequest, std::strlen(kReopenRequest)) < 0) ::_exit(0);
+    char byte = 0;
+    ::_exit(::read(fd, &byte, 1) >= 0 ? 0 : (errno == EAGAIN ? 2 : 0));
+}
+
+// With the folder and socket opened up to everyone (as a careless setup might
+// leave them), the uid check alone still keeps another user out.
+TEST(SingleInstance, AnotherUserIsTurnedAway) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t kNobody = 65534;
+    // Straight under /tmp, so that the other user can reach it once opened.
+    char pattern[] = "/tmp/dawnlet-peer-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const QString folder = QFile::decodeName(pattern);
+    const auto setMode = [](const QString& path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+
+    {
+        LocalSocketInstance first(folder, kName);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+        QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+        ASSERT_TRUE(setMode(folder, 0777) && setMode(first.socketPath(), 0777));
+
+        const pid_t child = requestReopenAs(kNobody, first.socketPath());
+        ASSERT_GT(child, 0);
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 2000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i) QTest::qWait(10);
+        ASSERT_EQ(ended, child) << "the other user's request never finished";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user could not even try";
+        EXPECT_EQ(reopened.count(), 0);
+
+        // The same request from our own user still counts.
+        ASSERT_TRUE(setMode(folder, 0700));
+        LocalSocketInstance second(folder, kName);
+        EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
+        ASSERT_TRUE(reopened.wait(10000));
+        EXPECT_EQ(reopened.count(), 1);
+    }
+    QDir(folder).removeRecursively();
 }
 
 TEST_F(SingleInstanceTest, RuntimeFolderFallsBackToAPrivateTemporaryOne) {
