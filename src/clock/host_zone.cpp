@@ -9,10 +9,6 @@
 namespace dawnlet {
 namespace {
 
-bool databaseHasZone(std::string_view name) {
-    return Calendar::named(name).has_value();
-}
-
 // "/usr/share/zoneinfo/Europe/Berlin" -> "Europe/Berlin"; also copes with
 // relative links ("../usr/share/zoneinfo/...") and the "posix/" and "right/"
 // variants some systems link to.
@@ -37,27 +33,32 @@ std::string trimmed(std::string text) {
 
 }  // namespace
 
-std::string chooseHostZoneName(const HostZoneSources& sources, bool (*isKnownZone)(std::string_view)) {
+std::vector<std::string> hostZoneCandidates(const HostZoneSources& sources) {
+    std::vector<std::string> candidates;
     if (sources.tzVariable) {
         std::string_view name = *sources.tzVariable;
         if (name.starts_with(':')) name.remove_prefix(1);
         // glibc also reads TZ as a file path; a path into the database names its zone.
         if (name.starts_with('/')) {
-            if (auto fromPath = zoneFromPath(name); fromPath && isKnownZone(*fromPath)) return *fromPath;
-        } else if (!name.empty() && isKnownZone(name)) {
-            return std::string(name);
+            if (auto fromPath = zoneFromPath(name)) candidates.push_back(std::move(*fromPath));
+        } else if (!name.empty()) {
+            candidates.emplace_back(name);
         }
     }
     if (sources.localtimeTarget) {
-        if (auto fromLink = zoneFromPath(*sources.localtimeTarget); fromLink && isKnownZone(*fromLink)) {
-            return *fromLink;
-        }
+        if (auto fromLink = zoneFromPath(*sources.localtimeTarget)) candidates.push_back(std::move(*fromLink));
     }
     // Containers often copy the zone file instead of linking it; Debian then
     // still names the zone here.
     if (sources.timezoneFile) {
-        const std::string name = trimmed(*sources.timezoneFile);
-        if (!name.empty() && isKnownZone(name)) return name;
+        if (std::string name = trimmed(*sources.timezoneFile); !name.empty()) candidates.push_back(std::move(name));
+    }
+    return candidates;
+}
+
+std::string chooseHostZoneName(const HostZoneSources& sources, bool (*isKnownZone)(std::string_view)) {
+    for (const std::string& name : hostZoneCandidates(sources)) {
+        if (isKnownZone(name)) return name;
     }
     return "UTC";
 }
@@ -78,9 +79,11 @@ HostZoneSources readHostZoneSources() {
 }
 
 Calendar currentCalendar() {
-    const std::string name = chooseHostZoneName(readHostZoneSources(), &databaseHasZone);
-    if (auto calendar = Calendar::named(name)) return *calendar;
-    return Calendar::utc();
+    // One database lookup per candidate, as this runs once a second.
+    for (const std::string& name : hostZoneCandidates(readHostZoneSources())) {
+        if (auto calendar = Calendar::named(name)) return *calendar;
+    }
+    return Calendar::named("UTC").value_or(Calendar::utc());
 }
 
 }  // namespace dawnlet

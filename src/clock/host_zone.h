@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock/calendar.h"
 
@@ -15,10 +16,13 @@ struct HostZoneSources {
     std::optional<std::string> timezoneFile;     // first line of /etc/timezone
 };
 
-// Picks the zone name: TZ when it names a zone of the database (a leading ':'
-// ignored), else the zone /etc/localtime links to (the part after
-// "zoneinfo/"), else the name in /etc/timezone, else "UTC".
-// `isKnownZone` decides what the database holds.
+// The zone names to try, best first: TZ (a leading ':' ignored; a path into
+// the zone database names its zone), the zone /etc/localtime links to (the
+// part after "zoneinfo/"), the name in /etc/timezone. The first that the
+// database holds is the host's zone; with none, UTC.
+[[nodiscard]] std::vector<std::string> hostZoneCandidates(const HostZoneSources& sources);
+
+// The first candidate `isKnownZone` accepts, or "UTC".
 [[nodiscard]] std::string chooseHostZoneName(const HostZoneSources& sources,
                                              bool (*isKnownZone)(std::string_view));
 
