@@ -14,6 +14,7 @@
 
 #include "clock/host_zone.h"
 #include "clock/now.h"
+#include "model/stored_schedules.h"
 #include "platform/qsettings_store.h"
 #include "status/status_line.h"
 
@@ -65,12 +66,16 @@ bool waitForNextSecond() {
 
 int run(const Options& options) {
     dawnlet::QSettingsStore store;
+    dawnlet::ScheduleDecoder decoder;
     std::string shown;
     bool first = true;
     while (true) {
         store.refresh();
-        const auto view = dawnlet::evaluateStatus(dawnlet::readStoredSettings(store), dawnlet::systemNow(),
-                                                  dawnlet::currentCalendar());
+        const dawnlet::StoredSettings settings = dawnlet::readStoredSettings(store);
+        const dawnlet::Instant now = dawnlet::systemNow();
+        const dawnlet::Calendar calendar = dawnlet::currentCalendar();
+        const auto view = dawnlet::evaluateStatus(settings, decoder.decode(settings.schedules, now, calendar), now,
+                                                  calendar);
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
             if (!printLine(options.json ? view.jsonLine() : view.plainLine())) return 0;

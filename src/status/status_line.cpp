@@ -46,9 +46,13 @@ std::string StatusView::displayKey(bool json) const {
 }
 
 StatusView evaluateStatus(const StoredSettings& settings, Instant now, const Calendar& calendar) {
+    return evaluateStatus(settings, decodeSchedules(settings.schedules, now, calendar), now, calendar);
+}
+
+StatusView evaluateStatus(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,
+                          Instant now, const Calendar& calendar) {
     StatusView view;
-    view.tick = currentCountdown(settings, now, calendar);
-    const auto schedules = decodeSchedules(settings.schedules, now, calendar);
+    view.tick = currentCountdown(settings, schedules, now, calendar);
     view.next = nextWakeUpCountdown(schedules, now, calendar, countdownStartText(settings),
                                     countdownEndText(settings));
     return view;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "clock/countdown.h"
 
@@ -32,5 +33,9 @@ struct StatusView {
 };
 
 [[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings, Instant now, const Calendar& calendar);
+// The same for a list already decoded from `settings.schedules`.
+[[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings,
+                                        const std::vector<ScheduleParameters>& schedules, Instant now,
+                                        const Calendar& calendar);
 
 }  // namespace dawnlet
