@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <syslog.h>
@@ -15,32 +14,12 @@
 #include <systemd/sd-journal.h>
 
 #include "build_info.h"
+#include "log/user_folders.h"
 
 namespace dawnlet {
 namespace {
 
 constexpr std::string_view kWriteFailure = "Can't write the log: ";
-
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
-
-bool usableFolder(const std::optional<std::string>& folder) {
-    return folder && !folder->empty() && folder->front() == '/';
-}
-
-std::optional<std::string> passwordDatabaseHome() {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(found->pw_dir);
-}
 
 void sendToJournal(std::string_view text, int priority) {
     // sd_journal_sendv rather than the printf-like form: the entry text goes
@@ -125,15 +104,13 @@ void JournalSystemLog::error(std::string_view text) { sendToJournal(text, LOG_ER
 
 std::filesystem::path logFilePathFor(const std::optional<std::string>& xdgStateHome,
                                      const std::optional<std::string>& home) {
-    if (usableFolder(xdgStateHome)) return std::filesystem::path(*xdgStateHome) / "Dawnlet" / "Dawnlet.log";
-    if (usableFolder(home)) return std::filesystem::path(*home) / ".local" / "state" / "Dawnlet" / "Dawnlet.log";
-    return {};
+    const std::filesystem::path state = xdgBaseFolder(xdgStateHome, home, ".local/state");
+    if (state.empty()) return {};
+    return state / "Dawnlet" / "Dawnlet.log";
 }
 
 std::filesystem::path defaultLogFilePath() {
-    std::optional<std::string> home = environment("HOME");
-    if (!usableFolder(home)) home = passwordDatabaseHome();
-    return logFilePathFor(environment("XDG_STATE_HOME"), home);
+    return logFilePathFor(environmentValue("XDG_STATE_HOME"), homeFolder());
 }
 
 std::string entryText(std::string_view message, const std::vector<std::string>& details) {

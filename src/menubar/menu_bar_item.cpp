@@ -187,7 +187,8 @@ void MenuBarItem::update() {
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
     const Instant now = now_();
     const Calendar calendar = calendar_();
-    const Countdown countdown = currentCountdown(settings, decoder_.decode(settings.schedules, now, calendar), now, calendar);
+    const Countdown countdown =
+        currentCountdown(settings, decoder_.decode(settings.schedules, now, calendar), now, calendar);
 
     std::string summary = visibilitySummary(onlyWhenCounting, countdown);
     if (loggedCountdown_ != summary) {

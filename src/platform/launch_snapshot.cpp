@@ -17,16 +17,11 @@
 
 #include "clock/host_zone.h"
 #include "clock/now.h"
+#include "log/user_folders.h"
 #include "model/stored_schedules.h"
 
 namespace dawnlet {
 namespace {
-
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -244,7 +239,8 @@ LaunchSnapshot gatherLaunchSnapshot(const SettingsStore& store, const LoginItemS
     snapshot.zoneName = calendar.zoneName();
 
     const std::string ownName = executable ? baseName(withoutDeletedMark(*executable)) : std::string();
-    snapshot.installedCopies = findInstalledCopies(ownName, copySearchFolders(environment("PATH"), environment("HOME")));
+    snapshot.installedCopies =
+        findInstalledCopies(ownName, copySearchFolders(environmentValue("PATH"), homeFolder()));
     snapshot.runningInstances = findRunningInstances(ownName, ::getuid());
     snapshot.ownPid = static_cast<std::int32_t>(::getpid());
     snapshot.openAtLogin = loginItem.isEnabled();

@@ -1,36 +1,15 @@
 #include "platform/login_item.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <pwd.h>
 #include <sstream>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 #include "build_info.h"
+#include "log/user_folders.h"
 
 namespace dawnlet {
 namespace {
-
-std::optional<std::string> absoluteEnvironmentPath(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') return std::nullopt;
-    return std::string(value);
-}
-
-std::optional<std::string> homeFolder() {
-    if (auto home = absoluteEnvironmentPath("HOME")) return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr || found->pw_dir[0] != '/') {
-        return std::nullopt;
-    }
-    return std::string(found->pw_dir);
-}
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -42,14 +21,8 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 std::filesystem::path autostartEntryPath() {
-    std::filesystem::path config;
-    if (auto xdg = absoluteEnvironmentPath("XDG_CONFIG_HOME")) {
-        config = *xdg;
-    } else if (auto home = homeFolder()) {
-        config = std::filesystem::path(*home) / ".config";
-    } else {
-        return {};
-    }
+    const std::filesystem::path config = xdgBaseFolder(environmentValue("XDG_CONFIG_HOME"), homeFolder(), ".config");
+    if (config.empty()) return {};
     return config / "autostart" / (std::string(build::kAppId) + ".desktop");
 }
 

@@ -39,24 +39,26 @@ std::optional<std::string> textOf(const QVariant& value) {
 QSettingsStore::QSettingsStore()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet"))),
-      path_(utf8(settings_->fileName())) {
+      path_(utf8(settings_->fileName())),
+      stamp_(fileStamp()) {
     reload();
 }
 
 QSettingsStore::~QSettingsStore() = default;
 
+std::optional<QSettingsStore::FileStamp> QSettingsStore::fileStamp() const {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{static_cast<unsigned long long>(info.st_ino), static_cast<long long>(info.st_size),
+                     static_cast<long long>(info.st_mtim.tv_sec), static_cast<long long>(info.st_mtim.tv_nsec)};
+}
+
 void QSettingsStore::refresh() {
     // sync() re-reads a file that another process changed, but costs more
     // than the rest of a tick even when nothing changed; one stat tells.
-    std::optional<FileStamp> stamp;
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) == 0) {
-        stamp = FileStamp{static_cast<unsigned long long>(info.st_ino), static_cast<long long>(info.st_size),
-                          static_cast<long long>(info.st_mtim.tv_sec), static_cast<long long>(info.st_mtim.tv_nsec)};
-    }
-    if (refreshed_ && stamp == stamp_) return;
+    const std::optional<FileStamp> stamp = fileStamp();
+    if (stamp == stamp_) return;
     settings_->sync();
-    refreshed_ = true;
     stamp_ = stamp;
     reload();
 }
@@ -125,7 +127,7 @@ std::vector<std::pair<std::string, std::string>> QSettingsStore::entries() const
 }
 
 std::string QSettingsStore::fileName() const {
-    return utf8(settings_->fileName());
+    return path_;
 }
 
 }  // namespace dawnlet

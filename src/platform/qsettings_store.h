@@ -49,14 +49,14 @@ private:
         friend bool operator==(const FileStamp&, const FileStamp&) = default;
     };
 
+    [[nodiscard]] std::optional<FileStamp> fileStamp() const;
     void reload();
     [[nodiscard]] QVariant value(std::string_view key) const;
 
     std::unique_ptr<QSettings> settings_;
     std::string path_;
     std::map<std::string, QVariant, std::less<>> values_;
-    bool refreshed_ = false;
-    std::optional<FileStamp> stamp_;  // nothing while the file is missing
+    std::optional<FileStamp> stamp_;  // as last read; nothing while the file is missing
 };
 
 }  // namespace dawnlet

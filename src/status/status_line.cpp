@@ -4,8 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/stored_schedules.h"
-
 namespace dawnlet {
 
 std::string StatusView::tooltip() const {
@@ -43,10 +41,6 @@ std::string StatusView::jsonLine() const {
 std::string StatusView::displayKey(bool json) const {
     if (!json) return plainLine();
     return tick.text + '\n' + tooltip() + '\n' + cssClass() + '\n' + std::to_string(percentage());
-}
-
-StatusView evaluateStatus(const StoredSettings& settings, Instant now, const Calendar& calendar) {
-    return evaluateStatus(settings, decodeSchedules(settings.schedules, now, calendar), now, calendar);
 }
 
 StatusView evaluateStatus(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,

@@ -32,8 +32,7 @@ struct StatusView {
     [[nodiscard]] std::string displayKey(bool json) const;
 };
 
-[[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings, Instant now, const Calendar& calendar);
-// The same for a list already decoded from `settings.schedules`.
+// What a panel shows at `now`, for the settings and the list decoded from them.
 [[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings,
                                         const std::vector<ScheduleParameters>& schedules, Instant now,
                                         const Calendar& calendar);

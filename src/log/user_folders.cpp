@@ -1,0 +1,43 @@
+#include "log/user_folders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace dawnlet {
+namespace {
+
+bool isAbsolute(const std::optional<std::string>& path) {
+    return path && !path->empty() && path->front() == '/';
+}
+
+}  // namespace
+
+std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::string> homeFolder() {
+    if (auto home = environmentValue("HOME"); isAbsolute(home)) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+        return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+}
+
+std::filesystem::path xdgBaseFolder(const std::optional<std::string>& variable,
+                                    const std::optional<std::string>& home, std::string_view fallbackUnderHome) {
+    if (isAbsolute(variable)) return *variable;
+    if (isAbsolute(home)) return std::filesystem::path(*home) / fallbackUnderHome;
+    return {};
+}
+
+}  // namespace dawnlet
