@@ -1,6 +1,7 @@
 // dawnlet-status: prints the countdown for panels and status bars that take
 // text from a program. It only reads the settings, never writes them.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -41,10 +42,21 @@ struct Options {
     bool watch = false;
 };
 
-// False when the output is gone (a bar that closed its end of the pipe).
-bool printLine(const std::string& line) {
-    if (std::fputs(line.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF) return false;
-    return std::fflush(stdout) == 0;
+// Exit status when the output cannot be written; 2 is a usage error.
+constexpr int kOutputFailed = 1;
+
+// The errno of the failed write, or 0 when the line went out whole.
+int printLine(const std::string& line) {
+    errno = 0;
+    if (std::fputs(line.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+int outputFailed(int error) {
+    std::fprintf(stderr, "dawnlet-status: can't write the output: %s\n", std::strerror(error));
+    return kOutputFailed;
 }
 
 // Wakes just after the next whole second of the wall clock, so that a
@@ -78,7 +90,12 @@ int run(const Options& options) {
                                                   calendar);
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
-            if (!printLine(options.json ? view.jsonLine() : view.plainLine())) return 0;
+            if (const int error = printLine(options.json ? view.jsonLine() : view.plainLine()); error != 0) {
+                // A bar that closes its end of the pipe is how watching ends
+                // normally; anything else means the line was lost.
+                if (options.watch && error == EPIPE) return 0;
+                return outputFailed(error);
+            }
             shown = key;
             first = false;
         }
@@ -98,7 +115,10 @@ int main(int argc, char** argv) {
         } else if (argument == "--watch") {
             options.watch = true;
         } else if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage.data(), stdout);
+            errno = 0;
+            if (std::fputs(kUsage.data(), stdout) == EOF || std::fflush(stdout) != 0) {
+                return outputFailed(errno != 0 ? errno : EIO);
+            }
             return 0;
         } else {
             const bool isOption = argument.starts_with('-');
@@ -115,6 +135,9 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     // A closed output shows as a failed write, which ends the loop cleanly.
     signal(SIGPIPE, SIG_IGN);
+    // With no standard output at all, a file opened later (the settings)
+    // could take its number and our line would land in it.
+    if (fcntl(STDOUT_FILENO, F_GETFD) == -1) return outputFailed(errno);
 
     return run(options);
 }

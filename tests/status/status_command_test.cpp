@@ -42,6 +42,13 @@ struct Finished {
     std::string err;
 };
 
+// Where the child's standard output goes: a pipe the test reads, or a file
+// descriptor of the test's choosing (-1 leaves it closed).
+struct Output {
+    bool piped = true;
+    int fd = -1;
+};
+
 class StatusCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -54,7 +61,7 @@ protected:
 
     void SetUp() override { fs::remove_all(root_ / "config"); }
 
-    static Spawned spawn(std::vector<std::string> arguments, const std::string& tz = "UTC") {
+    static Spawned spawn(std::vector<std::string> arguments, const std::string& tz = "UTC", Output output = {}) {
         arguments.insert(arguments.begin(), DAWNLET_STATUS_BINARY);
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
@@ -73,7 +80,13 @@ protected:
         EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (output.piped) {
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        } else if (output.fd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, output.fd, STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        }
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         Spawned child;
         EXPECT_EQ(posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
@@ -94,8 +107,8 @@ protected:
         return text;
     }
 
-    static Finished run(std::vector<std::string> arguments, const std::string& tz = "UTC") {
-        const Spawned child = spawn(std::move(arguments), tz);
+    static Finished run(std::vector<std::string> arguments, const std::string& tz = "UTC", Output output = {}) {
+        const Spawned child = spawn(std::move(arguments), tz, output);
         Finished result;
         result.out = readAll(child.output);
         result.err = readAll(child.errors);
@@ -190,6 +203,30 @@ TEST_F(StatusCommandTest, RefusesUnknownArguments) {
     const Finished help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--watch"), std::string::npos);
+}
+
+TEST_F(StatusCommandTest, AnOutputThatCannotBeWrittenIsAFailure) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const struct {
+        const char* name;
+        int fd;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"full device", full, {}},
+        {"full device, json", full, {"--json"}},
+        {"full device, watching", full, {"--watch"}},
+        {"full device, help", full, {"--help"}},
+        {"closed", -1, {"--json"}},
+        {"closed, watching", -1, {"--watch", "--json"}},
+    };
+    for (const auto& c : cases) {
+        const Finished result = run(c.arguments, "UTC", Output{false, c.fd});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find("can't write the output"), std::string::npos) << c.name << ": " << result.err;
+    }
+    close(full);
 }
 
 TEST_F(StatusCommandTest, WatchEndsOnSigtermAndOnAClosedOutput) {
