@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -50,30 +51,47 @@ std::optional<Instant> legacyInstant(const json& value) {
     return instantFromReferenceSeconds(value.get<double>());
 }
 
-std::optional<ScheduleParameters> decodeElement(const json& element, Instant now, const Calendar& calendar) {
-    if (!element.is_object()) return std::nullopt;
+// How a value looks in a failure text: its JSON, cut short when long.
+std::string shown(const json& value) {
+    constexpr std::size_t kLongest = 60;
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > kLongest) text = text.substr(0, kLongest - 3) + "...";
+    return text;
+}
+
+ScheduleDecodeFailure failure(std::size_t element, std::string_view field, const json& found, std::string_view rule) {
+    std::string reason;
+    if (!field.empty()) reason = "\"" + std::string(field) + "\" ";
+    reason += std::string(rule) + ", found " + shown(found);
+    return ScheduleDecodeFailure{element, std::string(field), std::move(reason)};
+}
+
+using ElementResult = std::variant<ScheduleParameters, ScheduleDecodeFailure>;
+
+ElementResult decodeElement(const json& element, std::size_t index, Instant now, const Calendar& calendar) {
+    if (!element.is_object()) return failure(index, "", element, "must be a JSON object");
     ScheduleParameters schedule;
 
     if (const json* id = member(element, "id")) {
-        if (!id->is_string()) return std::nullopt;
-        const auto parsed = Uuid::parse(id->get_ref<const std::string&>());
-        if (!parsed) return std::nullopt;
+        const auto parsed = id->is_string() ? Uuid::parse(id->get_ref<const std::string&>()) : std::nullopt;
+        if (!parsed) return failure(index, "id", *id, "must be a UUID text such as \"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"");
         schedule.id = *parsed;
     } else {
         schedule.id = Uuid::random();
     }
 
     if (const json* frequency = member(element, "selectedFrequency")) {
-        if (!frequency->is_string()) return std::nullopt;
-        const auto parsed = frequencyFromText(frequency->get_ref<const std::string&>());
-        if (!parsed) return std::nullopt;
+        const auto parsed =
+            frequency->is_string() ? frequencyFromText(frequency->get_ref<const std::string&>()) : std::nullopt;
+        if (!parsed) return failure(index, "selectedFrequency", *frequency, "must be \"Daily\", \"Weekly\" or \"Once\"");
         schedule.frequency = *parsed;
     }
 
     if (const json* days = member(element, "selectedDays")) {
-        if (!days->is_array()) return std::nullopt;
+        constexpr std::string_view kRule = "must be an array of texts such as [\"Mo\",\"Fr\"]";
+        if (!days->is_array()) return failure(index, "selectedDays", *days, kRule);
         for (const json& day : *days) {
-            if (!day.is_string()) return std::nullopt;
+            if (!day.is_string()) return failure(index, "selectedDays", *days, kRule);
             if (const auto weekday = weekdayFromText(day.get_ref<const std::string&>())) {
                 schedule.weekdays.insert(*weekday);
             }
@@ -81,34 +99,37 @@ std::optional<ScheduleParameters> decodeElement(const json& element, Instant now
     }
 
     if (const json* enabled = member(element, "isChecked")) {
-        if (!enabled->is_boolean()) return std::nullopt;
+        if (!enabled->is_boolean()) return failure(index, "isChecked", *enabled, "must be true or false");
         schedule.isEnabled = enabled->get<bool>();
     }
 
     if (const json* time = member(element, "time")) {
-        if (!time->is_object()) return std::nullopt;
-        const auto hour = integerMember(*time, "hour");
-        const auto minute = integerMember(*time, "minute");
-        if (!hour || !minute) return std::nullopt;
+        const auto hour = time->is_object() ? integerMember(*time, "hour") : std::nullopt;
+        const auto minute = time->is_object() ? integerMember(*time, "minute") : std::nullopt;
+        if (!hour || !minute) {
+            return failure(index, "time", *time, "must be an object with whole numbers \"hour\" and \"minute\"");
+        }
         schedule.time = TimeOfDay{*hour, *minute};
     } else if (const json* legacy = member(element, "selectedTime")) {
         const auto instant = legacyInstant(*legacy);
-        if (!instant) return std::nullopt;
+        if (!instant) return failure(index, "selectedTime", *legacy, "must be a number");
         schedule.time = timeOfDay(*instant, calendar);
     } else {
         schedule.time = TimeOfDay{8, 0};
     }
 
     if (const json* date = member(element, "date")) {
-        if (!date->is_object()) return std::nullopt;
-        const auto year = integerMember(*date, "year");
-        const auto month = integerMember(*date, "month");
-        const auto day = integerMember(*date, "day");
-        if (!year || !month || !day) return std::nullopt;
+        const bool object = date->is_object();
+        const auto year = object ? integerMember(*date, "year") : std::nullopt;
+        const auto month = object ? integerMember(*date, "month") : std::nullopt;
+        const auto day = object ? integerMember(*date, "day") : std::nullopt;
+        if (!year || !month || !day) {
+            return failure(index, "date", *date, "must be an object with whole numbers \"year\", \"month\" and \"day\"");
+        }
         schedule.date = CalendarDate{*year, *month, *day};
     } else if (const json* legacy = member(element, "selectedDate")) {
         const auto instant = legacyInstant(*legacy);
-        if (!instant) return std::nullopt;
+        if (!instant) return failure(index, "selectedDate", *legacy, "must be a number");
         schedule.date = calendarDate(*instant, calendar);
     } else {
         schedule.date = calendarDate(now, calendar);
@@ -117,22 +138,59 @@ std::optional<ScheduleParameters> decodeElement(const json& element, Instant now
     return schedule;
 }
 
+using ListResult = std::variant<std::vector<ScheduleParameters>, ScheduleDecodeFailure>;
+
+ListResult decodeList(std::string_view data, Instant now, const Calendar& calendar) {
+    if (data.empty()) return std::vector<ScheduleParameters>{};
+    const json parsed = json::parse(data.begin(), data.end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+        // Parsed once more only on failure, for the position and the cause.
+        std::string why = "is not JSON";
+        try {
+            [[maybe_unused]] const json unused = json::parse(data.begin(), data.end());
+        } catch (const json::parse_error& error) {
+            why += ": " + std::string(error.what());
+            // nlohmann prefixes its own error code, which tells the user nothing.
+            if (const auto code = why.find("[json.exception"); code != std::string::npos) {
+                if (const auto close = why.find("] ", code); close != std::string::npos) why.erase(code, close + 2 - code);
+            }
+        } catch (const json::exception&) {
+        }
+        return ScheduleDecodeFailure{std::nullopt, "", why};
+    }
+    if (!parsed.is_array()) return ScheduleDecodeFailure{std::nullopt, "", "is not a JSON array, found " + shown(parsed)};
+
+    std::vector<ScheduleParameters> schedules;
+    schedules.reserve(parsed.size());
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        auto result = decodeElement(parsed[i], i, now, calendar);
+        if (auto* problem = std::get_if<ScheduleDecodeFailure>(&result)) return std::move(*problem);
+        schedules.push_back(std::get<ScheduleParameters>(std::move(result)));
+    }
+    return schedules;
+}
+
 }  // namespace
 
 std::vector<ScheduleParameters> decodeSchedules(const std::optional<std::string_view>& data, Instant now,
                                                 const Calendar& calendar) {
-    if (!data || data->empty()) return {};
-    const json parsed = json::parse(data->begin(), data->end(), nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_array()) return {};  // also covers text that is not JSON (discarded)
+    if (!data) return {};
+    auto result = decodeList(*data, now, calendar);
+    if (auto* schedules = std::get_if<std::vector<ScheduleParameters>>(&result)) return std::move(*schedules);
+    return {};
+}
 
-    std::vector<ScheduleParameters> schedules;
-    schedules.reserve(parsed.size());
-    for (const json& element : parsed) {
-        auto schedule = decodeElement(element, now, calendar);
-        if (!schedule) return {};
-        schedules.push_back(*schedule);
-    }
-    return schedules;
+std::optional<ScheduleDecodeFailure> scheduleDecodeFailure(const std::optional<std::string_view>& data, Instant now,
+                                                           const Calendar& calendar) {
+    if (!data) return std::nullopt;
+    auto result = decodeList(*data, now, calendar);
+    if (auto* problem = std::get_if<ScheduleDecodeFailure>(&result)) return std::move(*problem);
+    return std::nullopt;
+}
+
+std::string ScheduleDecodeFailure::text() const {
+    if (!element) return "The list " + reason;
+    return "Schedule " + std::to_string(*element + 1) + ": " + reason;
 }
 
 const std::vector<ScheduleParameters>& ScheduleDecoder::decode(const std::optional<std::string>& data, Instant now,
@@ -140,7 +198,18 @@ const std::vector<ScheduleParameters>& ScheduleDecoder::decode(const std::option
     const CivilDays day = calendar.civilDay(now);
     if (!decoded_ || data != data_ || calendar != calendar_ || day != day_) {
         const std::optional<std::string_view> view = data ? std::optional<std::string_view>(*data) : std::nullopt;
-        schedules_ = decodeSchedules(view, now, calendar);
+        failure_.reset();
+        if (view) {
+            auto result = decodeList(*view, now, calendar);
+            if (auto* problem = std::get_if<ScheduleDecodeFailure>(&result)) {
+                failure_ = std::move(*problem);
+                schedules_.clear();
+            } else {
+                schedules_ = std::get<std::vector<ScheduleParameters>>(std::move(result));
+            }
+        } else {
+            schedules_.clear();
+        }
         data_ = data;
         calendar_ = calendar;
         day_ = day;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,24 @@ namespace dawnlet {
 [[nodiscard]] std::vector<ScheduleParameters> decodeSchedules(
     const std::optional<std::string_view>& data, Instant now, const Calendar& calendar);
 
+// Why a stored list does not decode, so that the user can mend it by hand.
+struct ScheduleDecodeFailure {
+    std::optional<std::size_t> element;  // the failing element, from 0; nothing when the list as a whole fails
+    std::string field;                   // the key at fault; empty for the element or list itself
+    std::string reason;                  // what is wrong, naming the field and what was found
+    // One line for the log:
+    //   Schedule 2: "selectedFrequency" must be "Daily", "Weekly" or "Once", found "Monthly"
+    //   The list is not JSON: parse error at line 1, column 3: ...
+    [[nodiscard]] std::string text() const;
+    friend bool operator==(const ScheduleDecodeFailure&, const ScheduleDecodeFailure&) = default;
+};
+
+// Why `decodeSchedules` of the same arguments gives the empty list for data
+// that holds something: the first failure in list order. Nothing when the
+// data decodes, is absent or is empty.
+[[nodiscard]] std::optional<ScheduleDecodeFailure> scheduleDecodeFailure(
+    const std::optional<std::string_view>& data, Instant now, const Calendar& calendar);
+
 // Decodes the stored list again only when something decoding depends on has
 // changed: the bytes, the zone (older instants convert in it) or the day
 // (a missing date means today). In between it hands back the same list, so
@@ -35,6 +54,8 @@ class ScheduleDecoder {
 public:
     [[nodiscard]] const std::vector<ScheduleParameters>& decode(const std::optional<std::string>& data, Instant now,
                                                                 const Calendar& calendar);
+    // Why the data of the last `decode` did not decode; nothing when it did.
+    [[nodiscard]] const std::optional<ScheduleDecodeFailure>& failure() const { return failure_; }
 
 private:
     bool decoded_ = false;
@@ -42,6 +63,7 @@ private:
     Calendar calendar_ = Calendar::utc();
     CivilDays day_{};
     std::vector<ScheduleParameters> schedules_;
+    std::optional<ScheduleDecodeFailure> failure_;
 };
 
 // Compact JSON with the six current keys; days in ascending byte order

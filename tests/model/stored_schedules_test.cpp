@@ -49,35 +49,63 @@ TEST_F(StoredSchedulesTest, MissingFieldsTakeTheirDefaults) {
     EXPECT_EQ(bare[0].time, (TimeOfDay{8, 0}));
 }
 
-TEST_F(StoredSchedulesTest, OneBadElementLosesTheWholeList) {
+TEST_F(StoredSchedulesTest, OneBadElementLosesTheWholeListAndIsNamedAsTheCause) {
     const std::string good = std::string(R"({"id":")") + kId + R"(","time":{"hour":7,"minute":0}})";
-    const char* badElements[] = {
-        R"({"selectedFrequency":"Monthly"})",
-        R"({"selectedFrequency":"daily"})",
-        R"({"id":"not-a-uuid"})",
-        R"({"id":42})",
-        R"({"selectedDays":"Mo"})",
-        R"({"selectedDays":["Mo",3]})",
-        R"({"isChecked":"yes"})",
-        R"({"isChecked":1})",
-        R"({"time":{"hour":7}})",
-        R"({"time":{"hour":"7","minute":0}})",
-        R"({"time":{"hour":7.5,"minute":0}})",
-        R"({"time":{"hour":18446744073709551615,"minute":0}})",
-        R"({"time":[7,0]})",
-        R"({"date":{"year":2024,"month":5}})",
-        R"({"selectedTime":"06:30"})",
-        R"({"selectedDate":true})",
-        R"({"selectedTime":1e300})",
-        R"(7)",
+    const struct {
+        const char* element;
+        const char* field;  // the key the failure names
+    } badElements[] = {
+        {R"({"selectedFrequency":"Monthly"})", "selectedFrequency"},
+        {R"({"selectedFrequency":"daily"})", "selectedFrequency"},
+        {R"({"id":"not-a-uuid"})", "id"},
+        {R"({"id":42})", "id"},
+        {R"({"selectedDays":"Mo"})", "selectedDays"},
+        {R"({"selectedDays":["Mo",3]})", "selectedDays"},
+        {R"({"isChecked":"yes"})", "isChecked"},
+        {R"({"isChecked":1})", "isChecked"},
+        {R"({"time":{"hour":7}})", "time"},
+        {R"({"time":{"hour":"7","minute":0}})", "time"},
+        {R"({"time":{"hour":7.5,"minute":0}})", "time"},
+        {R"({"time":{"hour":18446744073709551615,"minute":0}})", "time"},
+        {R"({"time":[7,0]})", "time"},
+        {R"({"date":{"year":2024,"month":5}})", "date"},
+        {R"({"selectedTime":"06:30"})", "selectedTime"},
+        {R"({"selectedDate":true})", "selectedDate"},
+        {R"({"selectedTime":1e300})", "selectedTime"},
+        {R"(7)", ""},
     };
-    ASSERT_EQ(decode("[" + good + "]").size(), 1U);
-    for (const char* bad : badElements) {
-        EXPECT_TRUE(decode("[" + good + "," + bad + "]").empty()) << bad;
+    const std::string list = "[" + good + "]";
+    ASSERT_EQ(decode(list).size(), 1U);
+    EXPECT_EQ(scheduleDecodeFailure(list, now, utc), std::nullopt);
+    for (const auto& bad : badElements) {
+        const std::string text = "[" + good + "," + bad.element + "," + good + "]";
+        EXPECT_TRUE(decode(text).empty()) << bad.element;
+        const auto failure = scheduleDecodeFailure(text, now, utc);
+        ASSERT_TRUE(failure.has_value()) << bad.element;
+        EXPECT_EQ(failure->element, std::optional<std::size_t>(1)) << bad.element;
+        EXPECT_EQ(failure->field, bad.field) << bad.element;
+        EXPECT_TRUE(failure->text().starts_with("Schedule 2: ")) << failure->text();
     }
-    for (const char* notAList : {"{}", "null", "\"[]\"", "[", "not json", "[{}]]"}) {
+    for (const char* notAList : {"{}", "null", "\"[]\"", "[", "not json", "[{}]]", "[\"Fr\xfch\"]"}) {
         EXPECT_TRUE(decode(notAList).empty()) << notAList;
+        const auto failure = scheduleDecodeFailure(notAList, now, utc);
+        ASSERT_TRUE(failure.has_value()) << notAList;
+        EXPECT_EQ(failure->element, std::nullopt) << notAList;
+        EXPECT_TRUE(failure->text().starts_with("The list is not ")) << failure->text();
     }
+    for (const std::optional<std::string_view> nothing : {std::optional<std::string_view>(), std::optional<std::string_view>("")}) {
+        EXPECT_EQ(scheduleDecodeFailure(nothing, now, utc), std::nullopt);
+    }
+}
+
+TEST_F(StoredSchedulesTest, AFailureShowsWhatWasFound) {
+    const auto failure = scheduleDecodeFailure(R"([{"time":{"hour":6,"minute":45}},{"selectedFrequency":"Monthly"}])", now, utc);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->text(), R"(Schedule 2: "selectedFrequency" must be "Daily", "Weekly" or "Once", found "Monthly")");
+    const auto syntax = scheduleDecodeFailure("[{\"time\":{\"hour\":6,}}]", now, utc);
+    ASSERT_TRUE(syntax.has_value());
+    EXPECT_NE(syntax->text().find("column 20"), std::string::npos) << syntax->text();
+    EXPECT_EQ(syntax->text().find("json.exception"), std::string::npos) << syntax->text();
 }
 
 TEST_F(StoredSchedulesTest, DaysSkipUnknownTextsAndRepeats) {
@@ -190,6 +218,18 @@ TEST(ScheduleDecoder, DecodesAgainOnlyWhenBytesZoneOrDayChange) {
 
     EXPECT_TRUE(decoder.decode(std::nullopt, morning, utc).empty());
     EXPECT_EQ(decoder.decode(R"([{"time":{"hour":6,"minute":0}}])", morning, utc)[0].time, (TimeOfDay{6, 0}));
+    EXPECT_EQ(decoder.failure(), std::nullopt);
+}
+
+TEST(ScheduleDecoder, KeepsWhyTheLastDataDidNotDecode) {
+    ScheduleDecoder decoder;
+    const Calendar utc = Calendar::utc();
+    const Instant morning = testing::at(utc, 2024, 5, 1, 8, 0);
+    EXPECT_TRUE(decoder.decode(R"([{"isChecked":"no"}])", morning, utc).empty());
+    ASSERT_TRUE(decoder.failure().has_value());
+    EXPECT_EQ(decoder.failure()->field, "isChecked");
+    EXPECT_EQ(decoder.decode(R"([{"isChecked":false}])", morning, utc).size(), 1U);
+    EXPECT_EQ(decoder.failure(), std::nullopt);
 }
 
 }  // namespace
