@@ -25,7 +25,7 @@ void BM_LogEntry(benchmark::State& state) {
     const fs::path folder = temporaryFolder();
     DiagnosticLog log({.file = folder / "Dawnlet" / "Dawnlet.log",
                        .now = systemNow,
-                       .calendar = currentCalendar,
+                       .calendar = [] { return currentCalendar(); },
                        .systemLog = std::make_shared<RecordingSystemLog>()});
     for (auto _ : state) log.log("Show Menu Item: Always, counting down, 05:03 to wake up");
     fs::remove_all(folder);

@@ -81,6 +81,17 @@ int createFolders(const std::filesystem::path& folder) {
     return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
 }
 
+// "2024-02-01 23:04:05.678 ": how every entry's first line begins.
+bool startsWithTimeStamp(std::string_view text) {
+    constexpr std::string_view kShape = "0000-00-00 00:00:00.000 ";
+    if (text.size() < kShape.size()) return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
+    }
+    return true;
+}
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -147,17 +158,25 @@ std::string logTimeStamp(Instant instant, const Calendar& calendar) {
 }
 
 std::string keptTail(std::string_view existing) {
-    std::string_view tail = existing.size() > kLogKeptTail ? existing.substr(existing.size() - kLogKeptTail) : existing;
-    // The tail's first line goes even when the tail happens to start on a line
-    // boundary: the file then starts on a line without looking further back,
-    // at the price of one line at most.
-    if (const auto lineFeed = tail.find('\n'); lineFeed != std::string_view::npos) tail.remove_prefix(lineFeed + 1);
-    return std::string(tail);
+    const std::string_view tail =
+        existing.size() > kLogKeptTail ? existing.substr(existing.size() - kLogKeptTail) : existing;
+    // The tail's first line is never trusted, even when the tail happens to
+    // start on a line boundary: without looking further back there is no
+    // telling, and one entry is all it costs. After that the file must start
+    // with an entry's time stamp, not with the detail lines of an entry cut
+    // in two, nor inside a run of zero bytes that a crash left behind.
+    for (std::size_t at = 1; at < tail.size(); ++at) {
+        const char before = tail[at - 1];
+        if ((before == '\n' || before == '\0') && startsWithTimeStamp(tail.substr(at))) {
+            return std::string(tail.substr(at));
+        }
+    }
+    return {};
 }
 
 DiagnosticLog::DiagnosticLog(DiagnosticLogOptions options) : options_(std::move(options)) {
     if (!options_.now) options_.now = systemNow;
-    if (!options_.calendar) options_.calendar = currentCalendar;
+    if (!options_.calendar) options_.calendar = [] { return currentCalendar(); };
     if (!options_.systemLog) options_.systemLog = std::make_shared<JournalSystemLog>();
 }
 
@@ -178,72 +197,102 @@ void DiagnosticLog::log(std::string_view message, const std::vector<std::string>
 void DiagnosticLog::appendEntry(std::string_view bytes) {
     const std::filesystem::path& file = options_.file;
     const auto report = [this](const std::string& why) { options_.systemLog->error(std::string(kWriteFailure) + why); };
+    // Something not ours in the log's place stays in place until the user
+    // clears it; saying so at every entry would bury the entries themselves.
+    const auto refuse = [this, &report, &file](const char* what) {
+        std::string why = file.string() + ": " + what;
+        if (why != reportedRefusal_) report(why);
+        reportedRefusal_ = std::move(why);
+    };
     if (file.empty()) {
         report("no home folder to keep the log in");
         return;
     }
 
-    // O_APPEND so that an entry lands after anything another process appended
-    // since we looked; no O_CREAT, so a missing file takes the branch below;
-    // O_NONBLOCK so that a FIFO in the log's place can't hang the program.
-    FileDescriptor existing(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // O_NOFOLLOW: a link in the log's place may point at any file of the
+    // user's, which a log must never write into or cut back. O_APPEND so that
+    // an entry lands after anything another process appended since we
+    // looked; read access to see how the last entry ended; no O_CREAT, so a
+    // missing file takes the branch below; O_NONBLOCK so that a FIFO in the
+    // log's place can't hang the program.
+    FileDescriptor existing(
+        ::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!existing.valid()) {
         const int openError = errno;
+        struct stat link {};
+        if (openError == ELOOP && ::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            refuse("a symbolic link, not our log; left alone");
+            return;
+        }
         if (const int folderError = createFolders(file.parent_path()); folderError != 0) {
             report(reason(file.parent_path(), folderError));
             return;
         }
         // O_EXCL: a file that exists but would not open for writing keeps its
-        // content; its own error is what gets reported.
+        // content, and a link made meanwhile is not followed; the open's own
+        // error is what gets reported.
         FileDescriptor fresh(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
         if (!fresh.valid()) {
             report(reason(file, errno == EEXIST ? openError : errno));
             return;
         }
+        reportedRefusal_.clear();
         if (!writeAll(fresh.get(), bytes)) report(reason(file, errno));
         return;
     }
 
-    const off_t size = ::lseek(existing.get(), 0, SEEK_END);
-    if (size < 0) {
+    struct stat info {};
+    if (::fstat(existing.get(), &info) != 0) {
         report(reason(file, errno));
         return;
     }
+    if (!S_ISREG(info.st_mode)) {
+        refuse("not a regular file; left alone");
+        return;
+    }
+    if (info.st_uid != ::geteuid()) {
+        refuse("belongs to another user; left alone");
+        return;
+    }
+    reportedRefusal_.clear();
+
+    const off_t size = info.st_size;
     if (static_cast<unsigned long long>(size) <= kLogTrimThreshold) {
-        if (!writeAll(existing.get(), bytes)) report(reason(file, errno));
+        // A last line without its line feed (a hand edit, a crash mid-write)
+        // must not swallow the start of the next entry.
+        char last = '\n';
+        if (size > 0 && ::pread(existing.get(), &last, 1, size - 1) != 1) last = '\n';
+        std::string line;
+        if (last != '\n') line = "\n";
+        line.append(bytes);
+        if (!writeAll(existing.get(), line)) report(reason(file, errno));
         return;
     }
 
     // Only the tail can survive, so only the tail is read: a log that grew
-    // huge behind our back costs no more memory than a normal one.
+    // huge behind our back costs no more memory than a normal one. It is read
+    // through the descriptor already checked, not by name again.
     std::string content;
-    {
-        FileDescriptor reader(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        const off_t from = size - static_cast<off_t>(kLogKeptTail);
-        if (!reader.valid() || ::lseek(reader.get(), from, SEEK_SET) < 0 || !readAll(reader.get(), content)) {
-            report(reason(file, errno));
-            return;
-        }
-    }
-    std::string replacement = keptTail(content);
-    replacement.append(bytes);
-
-    // Written beside the log and renamed over it, so that a reader sees
-    // either the old file or the whole new one. A log that the user made a
-    // link to a file elsewhere stays a link: the file it points to is replaced.
-    std::error_code linkError;
-    std::filesystem::path target = std::filesystem::canonical(file, linkError);
-    if (linkError) target = file;
-    std::string temporary = target.string() + ".XXXXXX";
-    FileDescriptor writer(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!writer.valid()) {
-        report(reason(target.parent_path(), errno));
+    const off_t from = size - static_cast<off_t>(kLogKeptTail);
+    if (::lseek(existing.get(), from, SEEK_SET) < 0 || !readAll(existing.get(), content)) {
+        report(reason(file, errno));
         return;
     }
-    struct stat original {};
-    if (::fstat(existing.get(), &original) == 0) static_cast<void>(::fchmod(writer.get(), original.st_mode & 0777));
+    std::string replacement = keptTail(content);
+    if (!replacement.empty() && replacement.back() != '\n') replacement += '\n';
+    replacement.append(bytes);
+
+    // Written in the log's own folder and renamed over the log, so that a
+    // reader sees either the old file or the whole new one.
+    std::string temporary = file.string() + ".XXXXXX";
+    FileDescriptor writer(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!writer.valid()) {
+        report(reason(file.parent_path(), errno));
+        return;
+    }
+    static_cast<void>(::fchmod(writer.get(), info.st_mode & 0777));
     if (!writeAll(writer.get(), replacement) || ::fsync(writer.get()) != 0 ||
-        ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::rename(temporary.c_str(), file.c_str()) != 0) {
         const int error = errno;
         static_cast<void>(::unlink(temporary.c_str()));
         report(reason(file, error));

@@ -77,23 +77,31 @@ inline constexpr std::size_t kLogKeptTail = 500'000;
 [[nodiscard]] std::string logTimeStamp(Instant instant, const Calendar& calendar);
 
 // What the file keeps of `existing` when it has grown past the threshold,
-// before the new entry is appended: the last kLogKeptTail bytes from just
-// after their first line feed, or all of those bytes when they hold none.
+// before the new entry is appended: whole entries only. Of the last
+// kLogKeptTail bytes, everything from the first entry that starts after
+// their first byte (a time stamp at the start of a line, or right after a
+// zero byte a crash left); nothing when no entry starts there.
+// keptTail("...ails\n2024-02-01 23:04:05.678 Z Quit\n") gives
+// "2024-02-01 23:04:05.678 Z Quit\n".
 [[nodiscard]] std::string keptTail(std::string_view existing);
 
 struct DiagnosticLogOptions {
     std::filesystem::path file = defaultLogFilePath();
     NowFunction now = systemNow;
     // The zone of the time stamps, asked anew for every entry.
-    std::function<Calendar()> calendar = currentCalendar;
+    std::function<Calendar()> calendar = [] { return currentCalendar(); };
     std::shared_ptr<SystemLog> systemLog = std::make_shared<JournalSystemLog>();
 };
 
 // The program's diagnostic log. Each entry goes to the system log, then is
-// appended to the file as one time-stamped line: the file is opened,
+// appended to the file as one time-stamped line, on a line of its own even
+// when the file's last line lacks its line feed: the file is opened,
 // appended to and closed per entry, missing folders are created (0700), and
-// the file is cut back (atomically replaced) once past kLogTrimThreshold
-// bytes. Every failure is reported once to the system log as
+// the file is cut back (atomically replaced, through a temporary file in the
+// log's folder) once past kLogTrimThreshold bytes. Only a regular file that
+// this user owns is written: a symbolic link, a FIFO or another user's file
+// in the log's place is left untouched and reported once, its entries going
+// to the system log alone. Every failure is reported to the system log as
 // "Can't write the log: " + the reason (e.g. "/home/u/.local/state/Dawnlet:
 // Not a directory"), and otherwise dropped. Not thread-safe: one thread logs.
 class DiagnosticLog final : public LogSink {
@@ -110,6 +118,9 @@ private:
     void appendEntry(std::string_view bytes);
 
     DiagnosticLogOptions options_;
+    // The last refusal to touch what stands in the log's place, reported once
+    // until the log is writable again.
+    std::string reportedRefusal_;
 };
 
 }  // namespace dawnlet

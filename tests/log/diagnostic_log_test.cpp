@@ -24,7 +24,8 @@ Calendar zone(std::string_view name) {
 }
 
 Instant utc(int year, unsigned month, unsigned day, int hour, int minute, int second, long micros = 0) {
-    const auto dayPoint = date::sys_days{date::year{year} / date::month{month} / date::day{day}};
+    const auto dayPoint =
+        std::chrono::sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
     return Instant{dayPoint + std::chrono::hours{hour} + std::chrono::minutes{minute} + std::chrono::seconds{second}} +
            std::chrono::microseconds{micros};
 }
@@ -129,67 +130,106 @@ TEST(LogTimeStamp, FollowsTheZoneAndKeepsThreeMillisecondDigits) {
     for (const Case& c : cases) EXPECT_EQ(logTimeStamp(c.instant, zone(c.zone)), c.stamp) << c.zone;
 }
 
-TEST_F(DiagnosticLogTest, FileOfExactlyTheThresholdIsAppendedTo) {
-    fs::create_directories(file_.parent_path());
-    const std::string existing = std::string(kLogTrimThreshold - 1, 'a') + "\n";
-    writeFile(file_, existing);
-    makeLog().log("Quit");
-    EXPECT_EQ(readFile(file_), existing + std::string(kStamp) + " Quit\n");
+// `count` entries of exactly 100 bytes each, the way the log writes them.
+std::string hundredByteEntries(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string line = std::string(kStamp) + " Entry " + std::to_string(i) + "\n    ";
+        line += std::string(99 - line.size(), 'x');
+        text += line + "\n";
+    }
+    return text;
 }
 
-TEST_F(DiagnosticLogTest, FileOneBytePastTheThresholdKeepsItsTailFromTheFirstLineFeed) {
+// The sizes are written out here on purpose: a change of either constant
+// must show up as a failing test, not follow along.
+TEST_F(DiagnosticLogTest, PastOneMillionBytesTheLogIsCutBackToItsNewestHalfMillion) {
     fs::create_directories(file_.parent_path());
-    // The last 500,000 bytes begin with "cut\n": everything up to that line
-    // feed goes, the rest stays.
-    const std::string head(kLogTrimThreshold + 1 - kLogKeptTail, 'a');
-    const std::string tail = "cut\n" + std::string(kLogKeptTail - 5, 'b') + "\n";
-    writeFile(file_, head + tail);
+    const std::string entry = std::string(kStamp) + " Quit\n";
+    const std::string full = hundredByteEntries(10'000);
+    ASSERT_EQ(full.size(), 1'000'000U);
+    writeFile(file_, full);
+    makeLog().log("Quit");
+    EXPECT_EQ(fs::file_size(file_), 1'000'000U + entry.size()) << "a file of exactly 1,000,000 bytes is appended to";
+
+    // One byte more, and the newest 500,000 bytes start exactly on an entry,
+    // which goes with the rest: that start can't be told from a cut line.
+    writeFile(file_, "\n" + full);
     ::chmod(file_.c_str(), 0640);
-
-    makeLog().log("Quit", {"x"});
-
-    const std::string content = readFile(file_);
-    EXPECT_EQ(content, tail.substr(4) + std::string(kStamp) + " Quit\n    x\n");
+    makeLog().log("Quit");
+    EXPECT_EQ(readFile(file_), full.substr(1'000'000 - 500'000 + 100) + entry);
     struct stat info {};
     ASSERT_EQ(::stat(file_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640U);
     EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator{}), 1)
         << "the temporary file of the replacement is left behind";
-    EXPECT_EQ(systemLog_->records.size(), 1U);
+    EXPECT_EQ(systemLog_->records.size(), 2U) << "a failure was reported";
 }
 
-TEST_F(DiagnosticLogTest, CutBackKeepsALinkedLogALink) {
+TEST(KeptTail, KeepsOnlyWholeEntries) {
+    const std::string entry = "2024-02-01 23:04:05.678 Z Quit\n";
+    const std::string detailed = "2024-02-01 23:04:05.679 +01:00 Launched\n    Open at Login: off\n";
+    const struct {
+        const char* name;
+        std::string existing;
+        std::string kept;
+    } cases[] = {
+        {"after a partial line", "ched\n" + entry + detailed, entry + detailed},
+        {"after the detail lines of a cut entry", "gin: off\n    Screen: 800×600\n" + detailed, detailed},
+        {"inside zero bytes a crash left", std::string(40, '\0') + entry + "\n" + detailed, entry + "\n" + detailed},
+        {"a time stamp in the middle of a line", "x 2024-02-01 23:04:05.678 Z no\n" + entry, entry},
+        {"on an entry's first byte", entry + detailed, detailed},
+        {"no entry at all", "no line feed", ""},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keptTail(c.existing), c.kept) << c.name;
+}
+
+TEST_F(DiagnosticLogTest, AnEntryStartsOnItsOwnLineAfterALastLineWithoutLineFeed) {
     fs::create_directories(file_.parent_path());
-    const fs::path elsewhere = root_ / "elsewhere.log";
-    writeFile(elsewhere, std::string(kLogTrimThreshold + 10, 'c'));
+    writeFile(file_, "a hand edit");
+    makeLog().log("Quit");
+    EXPECT_EQ(readFile(file_), "a hand edit\n" + std::string(kStamp) + " Quit\n");
+
+    // The same after a cut-back whose newest entry was cut short.
+    const std::string cutShort = std::string(kStamp) + " Launch";
+    writeFile(file_, hundredByteEntries(10'000) + cutShort);
+    makeLog().log("Quit");
+    EXPECT_TRUE(readFile(file_).ends_with(cutShort + "\n" + std::string(kStamp) + " Quit\n"));
+}
+
+TEST_F(DiagnosticLogTest, ALinkInTheLogsPlaceIsLeftAloneAndReportedOnce) {
+    fs::create_directories(file_.parent_path());
+    const fs::path elsewhere = root_ / "elsewhere" / "notes.txt";
+    fs::create_directories(elsewhere.parent_path());
+    const std::string notes = hundredByteEntries(10'010);  // past the threshold
+    writeFile(elsewhere, notes);
     fs::create_symlink(elsewhere, file_);
 
-    makeLog().log("Quit");
+    DiagnosticLog log = makeLog();
+    log.log("Launched");
+    log.log("Quit");
 
+    EXPECT_EQ(readFile(elsewhere), notes);
     EXPECT_TRUE(fs::is_symlink(file_));
-    EXPECT_EQ(readFile(elsewhere), std::string(kLogKeptTail, 'c') + std::string(kStamp) + " Quit\n");
-}
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.parent_path()), fs::directory_iterator{}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator{}), 1);
+    ASSERT_EQ(systemLog_->records.size(), 3U);
+    EXPECT_EQ(systemLog_->records[0], (Record{Level::notice, "Launched"}));
+    EXPECT_EQ(systemLog_->records[1].level, Level::error);
+    EXPECT_TRUE(systemLog_->records[1].text.starts_with("Can't write the log: " + file_.string()))
+        << systemLog_->records[1].text;
+    EXPECT_EQ(systemLog_->records[2], (Record{Level::notice, "Quit"}));
 
-TEST_F(DiagnosticLogTest, TailStartingOnALineBoundaryStillLosesItsFirstLine) {
-    fs::create_directories(file_.parent_path());
-    const std::string head = std::string(kLogTrimThreshold - kLogKeptTail, 'a') + "\n";
-    const std::string tail = "first\n" + std::string(kLogKeptTail - 7, 'b') + "\n";
-    writeFile(file_, head + tail);
-    makeLog().log("Quit");
-    EXPECT_EQ(readFile(file_), tail.substr(6) + std::string(kStamp) + " Quit\n");
-}
-
-TEST_F(DiagnosticLogTest, TailWithoutLineFeedIsKeptWhole) {
-    fs::create_directories(file_.parent_path());
-    writeFile(file_, std::string(kLogTrimThreshold + 10, 'c'));
-    makeLog().log("Quit");
-    EXPECT_EQ(readFile(file_), std::string(kLogKeptTail, 'c') + std::string(kStamp) + " Quit\n");
-}
-
-TEST(KeptTail, ShortTextsKeepWhatFollowsTheirFirstLineFeed) {
-    EXPECT_EQ(keptTail("one\ntwo\n"), "two\n");
-    EXPECT_EQ(keptTail("no line feed"), "no line feed");
-    EXPECT_EQ(keptTail(""), "");
+    // Once the link is gone the log is written again, and a later link is
+    // reported anew.
+    fs::remove(file_);
+    log.log("Quit");
+    EXPECT_EQ(readFile(file_), std::string(kStamp) + " Quit\n");
+    fs::remove(file_);
+    fs::create_symlink(elsewhere, file_);
+    log.log("Quit");
+    EXPECT_EQ(systemLog_->records.back().level, Level::error);
 }
 
 TEST_F(DiagnosticLogTest, FolderBlockedByAPlainFileLeavesTheEntryInTheSystemLogOnly) {
