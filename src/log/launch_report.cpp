@@ -145,7 +145,13 @@ std::vector<std::string> launchReport(const LaunchSnapshot& snapshot) {
     lines.push_back("Show Menu Item: " + orDefault(snapshot.showMenu) + ", countdown from " +
                     orDefault(snapshot.countdownStart) + " to " + orDefault(snapshot.countdownEnd) +
                     " before wake up");
-    for (const ScheduleParameters& schedule : snapshot.schedules) lines.push_back("Schedule: " + scheduleSummary(schedule));
+    // Every launch writes this report; a list of thousands would push the
+    // whole history out of the log each time.
+    const std::size_t listed = std::min(snapshot.schedules.size(), kReportedSchedules);
+    for (std::size_t i = 0; i < listed; ++i) lines.push_back("Schedule: " + scheduleSummary(snapshot.schedules[i]));
+    if (listed < snapshot.schedules.size()) {
+        lines.push_back("... and " + std::to_string(snapshot.schedules.size() - listed) + " more");
+    }
 
     std::vector<std::pair<std::string, std::string>> keys;
     std::copy_if(snapshot.storedEntries.begin(), snapshot.storedEntries.end(), std::back_inserter(keys),

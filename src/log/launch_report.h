@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,7 +44,7 @@ struct LaunchSnapshot {
     std::string executablePath;  // absolute path of the running executable
     std::string systemName;      // os-release PRETTY_NAME, e.g. "Debian GNU/Linux 12 (bookworm)"
     std::optional<std::string> machineModel;  // DMI product name; nothing when unreadable
-    std::string zoneName;        // "Europe/Berlin"
+    std::string zoneName;        // "Europe/Berlin", or "unnamed (the rules in /etc/localtime)"
     // Every copy found, possibly including the running one, in search order;
     // the report skips the one whose path equals `executablePath`.
     std::vector<InstalledCopy> installedCopies;
@@ -72,7 +73,8 @@ struct LaunchSnapshot {
 //   Open at Login: off
 //   Screen eDP-1: 1920×1200 at x 0                      (one per screen)
 //   Show Menu Item: default, countdown from default to default before wake up
-//   Schedule: Daily at 07:30                            (one per schedule)
+//   Schedule: Daily at 07:30                            (one per schedule, the first 100)
+//   ... and 19900 more                                  (only past 100 schedules)
 //   NSStatusItem Preferred Position DawnletCountdown = 812   (one per status-item key)
 // "unknown machine" stands for a missing model, "?" for a missing path, an
 // unnamed screen and a screen measurement that is no finite whole number; an unreadable
@@ -80,6 +82,8 @@ struct LaunchSnapshot {
 // those beginning with "NSStatusItem" or "menuItemSavedPosition", in
 // ascending byte order.
 [[nodiscard]] std::vector<std::string> launchReport(const LaunchSnapshot& snapshot);
+// How many schedules the report lists by name.
+inline constexpr std::size_t kReportedSchedules = 100;
 
 // "1.4 (27)"; "?" for a missing part: "? (?)".
 [[nodiscard]] std::string versionText(const std::optional<std::string>& version,

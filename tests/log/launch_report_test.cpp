@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "log/diagnostic_log.h"
+
 namespace dawnlet {
 namespace {
 
@@ -118,6 +120,21 @@ TEST(LaunchReport, ListsEveryPartInOrder) {
                             "NSStatusItem Preferred Position DawnletCountdown = 812",
                             "NSStatusItem Visible DawnletCountdown = 0",
                             "menuItemSavedPosition DawnletCountdown = 812"));
+}
+
+TEST(LaunchReport, ListsTheFirstHundredSchedulesAndCountsTheRest) {
+    LaunchSnapshot s = plainSnapshot();
+    const std::size_t fixedLines = launchReport(s).size();
+    s.schedules.assign(20'000, schedule(Frequency::weekly, {Weekday::monday, Weekday::friday}, {}, {6, 45}, true));
+    s.schedules[99].time = {9, 15};
+    const auto lines = launchReport(s);
+    ASSERT_EQ(lines.size(), fixedLines + 101);
+    EXPECT_EQ(lines[fixedLines + 99], "Schedule: Weekly on Mo Fr at 09:15");
+    EXPECT_EQ(lines.back(), "... and 19900 more");
+    EXPECT_LT(entryText("Launched", lines).size(), 10'000U);
+
+    s.schedules.resize(100);
+    EXPECT_EQ(launchReport(s).size(), fixedLines + 100) << "exactly 100 are listed without a count";
 }
 
 TEST(LaunchReport, ScreenNumbersAreTruncatedTowardZero) {
