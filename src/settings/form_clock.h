@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+#include "clock/calendar.h"
+#include "clock/now.h"
+
+namespace dawnlet {
+
+// Where the form takes the current instant and the user's calendar from:
+// the system's in the program, fixed ones in tests.
+struct FormClock {
+    NowFunction now;
+    std::function<Calendar()> calendar;
+};
+
+}  // namespace dawnlet

@@ -1,0 +1,134 @@
+#include "settings/row_controls.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+
+#include "settings/form_style.h"
+
+namespace dawnlet {
+namespace {
+
+constexpr int kMenuWidth = 90;
+constexpr int kCellHeight = 22;
+constexpr int kCellTextPadding = 4;
+constexpr int kCellRadius = 5;
+constexpr int kCellSpacing = 3;
+constexpr std::array<Frequency, 3> kFrequencies = {Frequency::daily, Frequency::weekly, Frequency::once};
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new QMenu(this)) {
+    setFixedWidth(kMenuWidth);
+    setFocusPolicy(Qt::StrongFocus);
+    for (std::size_t i = 0; i < kFrequencies.size(); ++i) {
+        const Frequency choice = kFrequencies[i];
+        QAction* entry = menu_->addAction(qText(textValue(choice)));
+        entry->setCheckable(true);
+        entry->setData(qText(textValue(choice)));
+        connect(entry, &QAction::triggered, this, [this, choice] {
+            // The mark follows the stored value, not the click.
+            setFrequency(frequency_);
+            emit frequencyChosen(choice);
+        });
+        entries_[i] = entry;
+    }
+    setMenu(menu_);
+    setFrequency(Frequency::daily);
+}
+
+void FrequencyMenu::setFrequency(Frequency frequency) {
+    frequency_ = frequency;
+    setText(qText(textValue(frequency)));
+    for (QAction* entry : entries_) {
+        entry->setChecked(entry->data().toString() == text());
+    }
+}
+
+void FrequencyMenu::keyPressEvent(QKeyEvent* event) {
+    // Outside a dialog a push button ignores Enter; here it opens the menu.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        showMenu();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+QString englishDayName(Weekday day) {
+    static const std::array<QString, 7> names = {
+        QStringLiteral("Monday"), QStringLiteral("Tuesday"),  QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
+        QStringLiteral("Friday"), QStringLiteral("Saturday"), QStringLiteral("Sunday")};
+    return names[static_cast<std::size_t>(day)];
+}
+
+DayCell::DayCell(Weekday day, QWidget* parent) : QAbstractButton(parent), day_(day) {
+    setCheckable(true);
+    setText(qText(textValue(day)));
+    setAccessibleName(englishDayName(day));
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize DayCell::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 2 * kCellTextPadding, kCellHeight};
+}
+
+void DayCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& colours = palette();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? colours.color(QPalette::Highlight) : fieldTint(colours));
+    if (isDown()) {
+        painter.setOpacity(0.7);
+    }
+    painter.drawRoundedRect(QRectF(rect()), kCellRadius, kCellRadius);
+    painter.setOpacity(1);
+    painter.setPen(isChecked() ? QColor(Qt::white) : colours.color(QPalette::WindowText));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        QColor ring = colours.color(QPalette::Highlight);
+        ring.setAlphaF(0.6F);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCellRadius - 1, kCellRadius - 1);
+    }
+}
+
+WeekdayPicker::WeekdayPicker(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kCellSpacing);
+    for (Weekday day : kAllWeekdays) {
+        auto* dayCell = new DayCell(day, this);
+        layout->addWidget(dayCell, 0, Qt::AlignVCenter);
+        cells_[static_cast<std::size_t>(day)] = dayCell;
+        connect(dayCell, &QAbstractButton::clicked, this, [this, day] {
+            WeekdaySet chosen = days_;
+            if (chosen.contains(day)) {
+                chosen.erase(day);
+            } else {
+                chosen.insert(day);
+            }
+            // Until the new set comes back, the cell shows the stored one.
+            setDays(days_);
+            emit daysChosen(chosen);
+        });
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void WeekdayPicker::setDays(WeekdaySet days) {
+    days_ = days;
+    for (DayCell* dayCell : cells_) {
+        dayCell->setChecked(days.contains(dayCell->day()));
+    }
+}
+
+}  // namespace dawnlet

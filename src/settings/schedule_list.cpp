@@ -1,0 +1,516 @@
+#include "settings/schedule_list.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionMenuItem>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+#include "settings/date_time_fields.h"
+#include "settings/form_style.h"
+#include "settings/list_model.h"
+#include "settings/row_controls.h"
+#include "settings/schedule_row.h"
+#include "settings/toggle_switch.h"
+
+namespace dawnlet {
+namespace {
+
+constexpr int kListWidth = 480;
+constexpr int kHandleColumn = 20;
+constexpr int kTrailingPadding = 10;
+constexpr int kCornerRadius = 6;
+constexpr int kPlusInset = 15;
+constexpr int kPlusSize = 22;
+constexpr int kScrollMs = 250;
+
+void paintSeparator(QWidget& row) {
+    QPainter painter(&row);
+    painter.fillRect(QRect(0, row.height() - 1, row.width(), 1), separatorFill(row.palette()));
+}
+
+// Delete in red, as a step that cannot be taken back.
+class RowMenu final : public QMenu {
+public:
+    RowMenu(QAction*& destructive, QWidget* parent) : QMenu(parent), destructive_(destructive) {}
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+        QMenu::initStyleOption(option, action);
+        if (action == destructive_) {
+            const QColor red(0xd7, 0x30, 0x2a);
+            option->palette.setColor(QPalette::Text, red);
+            option->palette.setColor(QPalette::WindowText, red);
+            option->palette.setColor(QPalette::ButtonText, red);
+        }
+    }
+
+private:
+    QAction*& destructive_;
+};
+
+// Draws the box's outline over the rows, and the form's background over
+// the corners outside it, which clips everything beneath to the rounded box.
+class ListOutline final : public QWidget {
+public:
+    explicit ListOutline(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF outer(rect());
+        QPainterPath box;
+        box.addRoundedRect(outer, kCornerRadius, kCornerRadius);
+        QPainterPath corners;
+        corners.addRect(outer);
+        painter.fillPath(corners.subtracted(box), formBackground(palette()));
+        painter.setPen(QPen(listBorder(palette()), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);
+    }
+};
+
+}  // namespace
+
+SlidingRow::SlidingRow(QWidget* parent) : QWidget(parent), slide_(new QVariantAnimation(this)) {
+    connect(slide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { move(x(), value.toInt()); });
+}
+
+void SlidingRow::placeAt(int y, const QEasingCurve* curve, int ms) {
+    targetY_ = y;
+    if (curve == nullptr || !isVisible() || (!isSliding() && this->y() == y)) {
+        slide_->stop();
+        move(x(), y);
+        return;
+    }
+    slide_->stop();
+    slide_->setStartValue(this->y());
+    slide_->setEndValue(y);
+    slide_->setEasingCurve(*curve);
+    slide_->setDuration(ms);
+    slide_->start();
+}
+
+bool SlidingRow::isSliding() const {
+    return slide_->state() == QAbstractAnimation::Running;
+}
+
+DragHandle::DragHandle(QWidget* parent) : QWidget(parent), fade_(new QVariantAnimation(this)) {
+    setFixedWidth(kHandleColumn);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    fade_->setDuration(kHoverFadeMs);
+    fade_->setEasingCurve(easeOutCurve());
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        opacity_ = value.toDouble();
+        update();
+    });
+}
+
+void DragHandle::setShown(bool shown) {
+    if (shown == shown_) {
+        return;
+    }
+    shown_ = shown;
+    fade_->stop();
+    fade_->setStartValue(opacity_);
+    fade_->setEndValue(shown ? 1.0 : 0.0);
+    fade_->start();
+}
+
+void DragHandle::paintEvent(QPaintEvent*) {
+    if (opacity_ <= 0) {
+        return;
+    }
+    // Three rows of two dots, 2 pixels each and 2 apart: 6 × 10.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
+    QColor dot = palette().color(QPalette::WindowText);
+    dot.setAlphaF(0.5F);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dot);
+    const double left = (width() - 6) / 2.0;
+    const double top = (height() - 10) / 2.0;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            painter.drawEllipse(QRectF(left + column * 4, top + row * 4, 2, 2));
+        }
+    }
+}
+
+ScheduleListRow::ScheduleListRow(const ScheduleParameters& schedule, const FormClock& clock, QWidget* parent)
+    : SlidingRow(parent), id_(schedule.id), handle_(new DragHandle(this)), row_(new ScheduleRow(schedule, clock, this)) {
+    setFixedHeight(kRowPitch);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, kTrailingPadding, 0);
+    layout->setSpacing(0);
+    layout->addWidget(handle_);
+    layout->addWidget(row_, 1, Qt::AlignVCenter);
+}
+
+QMenu* ScheduleListRow::makeContextMenu(QWidget* parent) {
+    auto* destructive = new QAction*(nullptr);
+    auto* menu = new RowMenu(*destructive, parent);
+    connect(menu, &QObject::destroyed, menu, [destructive] { delete destructive; });
+    const Uuid id = id_;
+    menu->addAction(QStringLiteral("Duplicate"), this, [this, id] { emit duplicateRequested(id); });
+    menu->addSeparator();
+    *destructive = menu->addAction(QStringLiteral("Delete"), this, [this, id] { emit deleteRequested(id); });
+    return menu;
+}
+
+void ScheduleListRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void ScheduleListRow::paintEvent(QPaintEvent*) {
+    paintSeparator(*this);
+}
+
+void ScheduleListRow::enterEvent(QEnterEvent* event) {
+    emit pointerEntered(id_);
+    SlidingRow::enterEvent(event);
+}
+
+void ScheduleListRow::leaveEvent(QEvent* event) {
+    emit pointerLeft(id_);
+    SlidingRow::leaveEvent(event);
+}
+
+PlusButton::PlusButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(kPlusSize, kPlusSize);
+    setAccessibleName(QStringLiteral("Add Schedule"));
+    setToolTip(QStringLiteral("Add Schedule"));
+}
+
+void PlusButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isDown() ? 0.5 : 1.0);
+    // A plus of medium weight at the size of 12-pixel text.
+    const QPointF centre = QRectF(rect()).center();
+    const double arm = 5.5;
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(centre.x() - arm, centre.y()), QPointF(centre.x() + arm, centre.y()));
+    painter.drawLine(QPointF(centre.x(), centre.y() - arm), QPointF(centre.x(), centre.y() + arm));
+    if (hasFocus()) {
+        QColor ring = palette().color(QPalette::Highlight);
+        ring.setAlphaF(0.6F);
+        painter.setOpacity(1);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
+}
+
+AddScheduleRow::AddScheduleRow(QWidget* parent) : SlidingRow(parent), button_(new PlusButton(this)) {
+    setFixedHeight(kRowPitch);
+    setToolTip(QStringLiteral("Add Schedule"));
+    setAccessibleName(QStringLiteral("Add Schedule"));
+}
+
+void AddScheduleRow::paintEvent(QPaintEvent*) {
+    paintSeparator(*this);
+}
+
+void AddScheduleRow::resizeEvent(QResizeEvent*) {
+    button_->move(kPlusInset, (height() - kPlusSize) / 2);
+}
+
+ScheduleListBox::ScheduleListBox(const FormClock& clock, QWidget* parent)
+    : QWidget(parent),
+      clock_(clock),
+      scroll_(new QScrollArea(this)),
+      content_(new QWidget),
+      addRow_(new AddScheduleRow(content_)),
+      outline_(new ListOutline(this)) {
+    setFixedWidth(kListWidth);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
+    scroll_->setWidget(content_);
+    scroll_->viewport()->installEventFilter(this);
+    // Tab goes to the controls, not to the scroll area itself.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    connect(addRow_->button(), &QAbstractButton::clicked, this, &ScheduleListBox::addSchedule);
+    outline_->raise();
+    setSchedules({});
+}
+
+ScheduleListBox::~ScheduleListBox() = default;
+
+QSize ScheduleListBox::sizeHint() const {
+    return {kListWidth, listBoxHeight(schedules_.size())};
+}
+
+ScheduleListRow* ScheduleListBox::makeRow(const ScheduleParameters& schedule) {
+    auto* row = new ScheduleListRow(schedule, clock_, content_);
+    connect(row->row(), &ScheduleRow::edited, this, &ScheduleListBox::editSchedule);
+    connect(row, &ScheduleListRow::duplicateRequested, this, &ScheduleListBox::duplicateSchedule);
+    connect(row, &ScheduleListRow::deleteRequested, this, &ScheduleListBox::deleteSchedule);
+    connect(row, &ScheduleListRow::moveRequested, this, &ScheduleListBox::moveSchedule);
+    connect(row, &ScheduleListRow::pointerEntered, this, [this](const Uuid& id) { setHovered(id); });
+    connect(row, &ScheduleListRow::pointerLeft, this, [this](const Uuid& id) {
+        // Entering the next row may come first; that hover stays.
+        if (hovered_ == id) {
+            setHovered(std::nullopt);
+        }
+    });
+    row->resize(content_->width(), kRowPitch);
+    return row;
+}
+
+void ScheduleListBox::setSchedules(std::vector<ScheduleParameters> schedules) {
+    for (ScheduleListRow* row : rows_) {
+        delete row;
+    }
+    rows_.clear();
+    schedules_ = std::move(schedules);
+    for (const ScheduleParameters& schedule : schedules_) {
+        ScheduleListRow* row = makeRow(schedule);
+        row->show();
+        rows_.push_back(row);
+    }
+    fitContent();
+    placeRows(nullptr, 0);
+    emit orderChanged();
+}
+
+void ScheduleListBox::fitContent() {
+    const bool scrolls = listScrolls(schedules_.size());
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setFixedHeight(listBoxHeight(schedules_.size()));
+    scroll_->setGeometry(rect());
+    outline_->setGeometry(rect());
+    const int width = scroll_->viewport()->width();
+    content_->resize(width, static_cast<int>(schedules_.size() + 1) * kRowPitch);
+    for (ScheduleListRow* row : rows_) {
+        if (row->width() != width) {
+            row->resize(width, kRowPitch);
+        }
+    }
+    addRow_->resize(width, kRowPitch);
+}
+
+void ScheduleListBox::placeRows(const QEasingCurve* curve, int ms) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const int y = static_cast<int>(i) * kRowPitch;
+        if (rows_[i]->targetY() != y || rows_[i]->y() != y) {
+            rows_[i]->placeAt(y, curve, ms);
+        }
+    }
+    addRow_->placeAt(static_cast<int>(rows_.size()) * kRowPitch, curve, ms);
+}
+
+void ScheduleListBox::fadeIn(QWidget* row) {
+    auto* effect = new QGraphicsOpacityEffect(row);
+    effect->setOpacity(0);
+    row->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", row);
+    fade->setDuration(kFadeMs);
+    fade->setEasingCurve(easeOutCurve());
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // Once opaque the effect only slows painting down.
+    QPointer<QWidget> faded(row);
+    connect(fade, &QAbstractAnimation::finished, row, [faded] {
+        if (faded) {
+            faded->setGraphicsEffect(nullptr);
+        }
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ScheduleListBox::fadeOutAndDelete(QWidget* row) {
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        child->setFocusPolicy(Qt::NoFocus);
+    }
+    if (row->hasFocus() || row->isAncestorOf(QApplication::focusWidget())) {
+        setFocus();
+    }
+    auto* effect = new QGraphicsOpacityEffect(row);
+    row->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", row);
+    fade->setDuration(kFadeMs);
+    fade->setEasingCurve(easeOutCurve());
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QAbstractAnimation::finished, row, &QObject::deleteLater);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ScheduleListBox::addSchedule() {
+    const ScheduleParameters schedule = newSchedule(clock_.now(), clock_.calendar());
+    schedules_.push_back(schedule);
+    ScheduleListRow* row = makeRow(schedule);
+    rows_.push_back(row);
+    fitContent();
+    const QEasingCurve curve = easeOutCurve();
+    placeRows(&curve, kFadeMs);
+    row->show();
+    fadeIn(row);
+    emit orderChanged();
+    emit schedulesChanged();
+    // After the current event, when the content has its new height.
+    QTimer::singleShot(0, this, &ScheduleListBox::scrollToAddRow);
+}
+
+void ScheduleListBox::duplicateSchedule(const Uuid& id) {
+    const auto index = duplicateInList(schedules_, id);
+    if (!index) {
+        return;
+    }
+    ScheduleListRow* row = makeRow(schedules_[*index]);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(*index), row);
+    fitContent();
+    row->move(0, static_cast<int>(*index) * kRowPitch);
+    const QEasingCurve curve = easeOutCurve();
+    placeRows(&curve, kFadeMs);
+    row->show();
+    fadeIn(row);
+    emit orderChanged();
+    emit schedulesChanged();
+}
+
+void ScheduleListBox::deleteSchedule(const Uuid& id) {
+    if (!removeFromList(schedules_, id)) {
+        return;
+    }
+    const auto found = std::find_if(rows_.begin(), rows_.end(), [&id](ScheduleListRow* row) { return row->id() == id; });
+    if (found != rows_.end()) {
+        ScheduleListRow* leaving = *found;
+        rows_.erase(found);
+        fadeOutAndDelete(leaving);
+    }
+    fitContent();
+    const QEasingCurve curve = easeOutCurve();
+    placeRows(&curve, kFadeMs);
+    emit orderChanged();
+    emit schedulesChanged();
+}
+
+void ScheduleListBox::moveSchedule(const Uuid& id, int direction) {
+    const auto from = indexOf(schedules_, id);
+    if (!from || !moveInList(schedules_, id, direction)) {
+        return;
+    }
+    const auto to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*from) + direction);
+    std::swap(rows_[*from], rows_[to]);
+    const QEasingCurve curve = springCurve();
+    placeRows(&curve, kSpringMs);
+    emit orderChanged();
+    emit schedulesChanged();
+}
+
+void ScheduleListBox::editSchedule(const ScheduleParameters& schedule) {
+    const auto index = indexOf(schedules_, schedule.id);
+    if (!index || schedules_[*index] == schedule) {
+        return;
+    }
+    schedules_[*index] = schedule;
+    if (ScheduleListRow* row = rows_[*index]; row->row()->schedule() != schedule) {
+        row->row()->setSchedule(schedule);
+    }
+    emit schedulesChanged();
+}
+
+ScheduleListRow* ScheduleListBox::rowFor(const Uuid& id) const {
+    const auto found = std::find_if(rows_.begin(), rows_.end(), [&id](ScheduleListRow* row) { return row->id() == id; });
+    return found == rows_.end() ? nullptr : *found;
+}
+
+std::vector<ScheduleListRow*> ScheduleListBox::rowsInOrder() const {
+    return rows_;
+}
+
+std::vector<QWidget*> ScheduleListBox::tabChain() const {
+    std::vector<QWidget*> chain;
+    for (ScheduleListRow* row : rows_) {
+        ScheduleRow* controls = row->row();
+        chain.push_back(controls->frequencyMenu());
+        for (Weekday day : kAllWeekdays) {
+            chain.push_back(controls->weekdayPicker()->cell(day));
+        }
+        chain.push_back(controls->dateField()->editor());
+        chain.push_back(controls->timeField()->editor());
+        chain.push_back(controls->enabledSwitch());
+    }
+    chain.push_back(addRow_->button());
+    return chain;
+}
+
+void ScheduleListBox::scrollToAddRow() {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int bottom = addRow_->targetY() + kRowPitch;
+    const int wanted = std::clamp(bottom - scroll_->viewport()->height(), bar->minimum(), bar->maximum());
+    if (wanted == bar->value()) {
+        return;
+    }
+    auto* glide = new QPropertyAnimation(bar, "value", bar);
+    glide->setDuration(kScrollMs);
+    glide->setEasingCurve(easeOutCurve());
+    glide->setEndValue(wanted);
+    glide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ScheduleListBox::setHovered(const std::optional<Uuid>& id) {
+    if (hovered_ == id) {
+        return;
+    }
+    if (hovered_) {
+        if (ScheduleListRow* row = rowFor(*hovered_)) {
+            row->handle()->setShown(false);
+        }
+    }
+    hovered_ = id;
+    if (hovered_) {
+        if (ScheduleListRow* row = rowFor(*hovered_)) {
+            row->handle()->setShown(true);
+        }
+    }
+}
+
+void ScheduleListBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(listBackground(palette()));
+    painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+}
+
+void ScheduleListBox::resizeEvent(QResizeEvent*) {
+    fitContent();
+}
+
+bool ScheduleListBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        fitContent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace dawnlet

@@ -1,0 +1,186 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "model/schedule.h"
+#include "settings/form_clock.h"
+
+class QEasingCurve;
+class QScrollArea;
+class QVariantAnimation;
+
+namespace dawnlet {
+
+class ScheduleRow;
+
+// A row of the list box that glides to its new place when the list changes
+// around it instead of jumping.
+class SlidingRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SlidingRow(QWidget* parent);
+    // Puts the row's top at y: at once, or along `curve` for `ms` when the
+    // row is on screen and somewhere else.
+    void placeAt(int y, const QEasingCurve* curve = nullptr, int ms = 0);
+    [[nodiscard]] int targetY() const { return targetY_; }
+    [[nodiscard]] bool isSliding() const;
+
+private:
+    QVariantAnimation* slide_;
+    int targetY_ = 0;
+};
+
+// The six-dot grip at a row's leading edge, shown while the pointer is over
+// the row; hidden from assistive technologies.
+class DragHandle final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DragHandle(QWidget* parent);
+    void setShown(bool shown);
+    [[nodiscard]] bool isShown() const { return shown_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVariantAnimation* fade_;
+    double opacity_ = 0;
+    bool shown_ = false;
+};
+
+// One schedule in the list box: the handle's 20-pixel column, the schedule's
+// row, 10 pixels at the trailing end, a separator along the bottom; 42
+// pixels high. Its context menu offers "Duplicate" and "Delete", and
+// assistive technologies get the actions "Move Up" and "Move Down".
+class ScheduleListRow final : public SlidingRow {
+    Q_OBJECT
+public:
+    ScheduleListRow(const ScheduleParameters& schedule, const FormClock& clock, QWidget* parent);
+
+    [[nodiscard]] const Uuid& id() const { return id_; }
+    [[nodiscard]] ScheduleRow* row() const { return row_; }
+    [[nodiscard]] DragHandle* handle() const { return handle_; }
+
+    // The actions the row offers; what they do is the list's.
+    void requestMove(int direction) { emit moveRequested(id_, direction); }
+    // The context menu, built afresh each time; for the event and for tests.
+    [[nodiscard]] QMenu* makeContextMenu(QWidget* parent);
+
+signals:
+    void duplicateRequested(dawnlet::Uuid id);
+    void deleteRequested(dawnlet::Uuid id);
+    void moveRequested(dawnlet::Uuid id, int direction);
+    void pointerEntered(dawnlet::Uuid id);
+    void pointerLeft(dawnlet::Uuid id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Uuid id_;
+    DragHandle* handle_;
+    ScheduleRow* row_;
+};
+
+// The plus button: its label only, drawn at half strength while pressed.
+class PlusButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PlusButton(QWidget* parent);
+    [[nodiscard]] QSize sizeHint() const override { return {22, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The last row: the plus button 15 pixels from the leading edge, "Add
+// Schedule" as tooltip and accessible name.
+class AddScheduleRow final : public SlidingRow {
+    Q_OBJECT
+public:
+    explicit AddScheduleRow(QWidget* parent);
+    [[nodiscard]] PlusButton* button() const { return button_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    PlusButton* button_;
+};
+
+// The schedule list box: one row per schedule, then the plus row, in a
+// rounded, outlined box 480 wide and (visible rows + 1) × 42 high that
+// scrolls only past 10 schedules. It owns the list while the form is open
+// and says after each change, made by the user or by one of the operations
+// below, that the list changed. Rows are kept by id: an edit in a row
+// touches that row alone; add, duplicate and delete fade rows in or out
+// (0.2 s ease-out) while the others glide; moves use the spring.
+class ScheduleListBox final : public QWidget {
+    Q_OBJECT
+public:
+    ScheduleListBox(const FormClock& clock, QWidget* parent = nullptr);
+    ~ScheduleListBox() override;
+
+    // Shows a new list without fades (the first load); says nothing.
+    void setSchedules(std::vector<ScheduleParameters> schedules);
+    [[nodiscard]] const std::vector<ScheduleParameters>& schedules() const { return schedules_; }
+
+    // The list operations; each says `schedulesChanged` when it changed
+    // something.
+    void addSchedule();
+    void duplicateSchedule(const Uuid& id);
+    void deleteSchedule(const Uuid& id);
+    void moveSchedule(const Uuid& id, int direction);
+    void editSchedule(const ScheduleParameters& schedule);
+
+    [[nodiscard]] ScheduleListRow* rowFor(const Uuid& id) const;
+    [[nodiscard]] std::vector<ScheduleListRow*> rowsInOrder() const;
+    [[nodiscard]] AddScheduleRow* addRow() const { return addRow_; }
+    [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+    [[nodiscard]] const std::optional<Uuid>& hoveredRow() const { return hovered_; }
+
+    // The widgets a Tab walks through, in list order, for the form to chain.
+    [[nodiscard]] std::vector<QWidget*> tabChain() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+signals:
+    void schedulesChanged();
+    // Rows came or went, or changed places.
+    void orderChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ScheduleListRow* makeRow(const ScheduleParameters& schedule);
+    // Puts every row at its slot; rows already on screen glide there.
+    void placeRows(const QEasingCurve* curve, int ms);
+    void fitContent();
+    void fadeIn(QWidget* row);
+    void fadeOutAndDelete(QWidget* row);
+    void scrollToAddRow();
+    void setHovered(const std::optional<Uuid>& id);
+
+    const FormClock& clock_;
+    std::vector<ScheduleParameters> schedules_;
+    std::vector<ScheduleListRow*> rows_;
+    QScrollArea* scroll_;
+    QWidget* content_;
+    AddScheduleRow* addRow_;
+    QWidget* outline_;
+    std::optional<Uuid> hovered_;
+};
+
+}  // namespace dawnlet

@@ -1,0 +1,107 @@
+#include "settings/schedule_row.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "settings/date_time_fields.h"
+#include "settings/form_style.h"
+#include "settings/list_model.h"
+#include "settings/row_controls.h"
+#include "settings/toggle_switch.h"
+
+namespace dawnlet {
+namespace {
+
+constexpr int kSpacing = 9;
+constexpr int kConnectingWordWidth = 16;
+
+}  // namespace
+
+ScheduleRow::ScheduleRow(const ScheduleParameters& schedule, const FormClock& clock, QWidget* parent)
+    : QWidget(parent),
+      schedule_(schedule),
+      clock_(clock),
+      frequency_(new FrequencyMenu(this)),
+      connecting_(new QLabel(this)),
+      weekdays_(new WeekdayPicker(this)),
+      date_(new DateField(this)),
+      at_(new QLabel(QStringLiteral("at"), this)),
+      time_(new TimeField(false, &fieldTint, this)),
+      enabled_(new ToggleSwitch(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kSpacing);
+    connecting_->setFixedWidth(kConnectingWordWidth);
+    at_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    date_->editor()->setAccessibleName(QStringLiteral("Date"));
+    time_->editor()->setAccessibleName(QStringLiteral("Time"));
+    enabled_->setAccessibleName(QStringLiteral("Enabled"));
+    for (QWidget* child : std::initializer_list<QWidget*>{frequency_, connecting_, weekdays_, date_, at_, time_}) {
+        layout->addWidget(child, 0, Qt::AlignVCenter);
+    }
+    layout->addStretch(1);
+    layout->addWidget(enabled_, 0, Qt::AlignVCenter);
+
+    frequency_->setFrequency(schedule_.frequency);
+    weekdays_->setDays(schedule_.weekdays);
+    date_->setDate(schedule_.date);
+    time_->setTime(schedule_.time);
+    enabled_->setChecked(schedule_.isEnabled);
+    showFrequencyGroup(schedule_.frequency);
+
+    connect(frequency_, &FrequencyMenu::frequencyChosen, this, [this](Frequency chosen) {
+        write(withFrequency(schedule_, chosen, clock_.now(), clock_.calendar()));
+    });
+    connect(weekdays_, &WeekdayPicker::daysChosen, this, [this](WeekdaySet days) {
+        ScheduleParameters changed = schedule_;
+        changed.weekdays = days;
+        write(changed);
+    });
+    connect(date_, &DateField::dateEdited, this, [this](CalendarDate day) {
+        ScheduleParameters changed = schedule_;
+        changed.date = day;
+        write(changed);
+    });
+    connect(time_, &TimeField::timeEdited, this, [this](TimeOfDay clockTime) {
+        ScheduleParameters changed = schedule_;
+        changed.time = clockTime;
+        write(changed);
+    });
+    connect(enabled_, &ToggleSwitch::clicked, this, [this](bool on) {
+        ScheduleParameters changed = schedule_;
+        changed.isEnabled = on;
+        write(changed);
+    });
+}
+
+void ScheduleRow::write(const ScheduleParameters& schedule) {
+    // Shown first, so that whatever the list does with the edit finds the
+    // row already up to date.
+    setSchedule(schedule);
+    emit edited(schedule);
+}
+
+void ScheduleRow::setSchedule(const ScheduleParameters& schedule) {
+    if (schedule.frequency != schedule_.frequency || schedule.frequency != frequency_->frequency()) {
+        frequency_->setFrequency(schedule.frequency);
+        showFrequencyGroup(schedule.frequency);
+    }
+    if (schedule.weekdays != weekdays_->days()) {
+        weekdays_->setDays(schedule.weekdays);
+    }
+    date_->setDate(schedule.date);
+    time_->setTime(schedule.time);
+    if (schedule.isEnabled != enabled_->isChecked()) {
+        enabled_->setChecked(schedule.isEnabled);
+    }
+    schedule_ = schedule;
+}
+
+void ScheduleRow::showFrequencyGroup(Frequency frequency) {
+    connecting_->setText(frequency == Frequency::daily ? QStringLiteral("at") : QStringLiteral("on"));
+    weekdays_->setVisible(frequency == Frequency::weekly);
+    date_->setVisible(frequency == Frequency::once);
+    at_->setVisible(frequency != Frequency::daily);
+}
+
+}  // namespace dawnlet

@@ -1,0 +1,308 @@
+#include "settings/scheduler_view.h"
+
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cstdio>
+
+#include "clock/countdown.h"
+#include "clock/host_zone.h"
+#include "menubar/badge.h"
+#include "model/settings_keys.h"
+#include "model/stored_schedules.h"
+#include "settings/accessibility.h"
+#include "settings/date_time_fields.h"
+#include "settings/form_style.h"
+#include "settings/list_model.h"
+#include "settings/schedule_list.h"
+
+namespace dawnlet {
+namespace {
+
+constexpr int kFormWidth = 520;
+constexpr int kPadding = 20;
+constexpr int kBottomPadding = 22;
+constexpr int kStackSpacing = 20;
+constexpr int kColumnSpacing = 15;
+constexpr int kRowSpacing = 20;
+constexpr int kSentenceSpacing = 12;
+constexpr int kRadioSpacing = 4;
+constexpr int kPollMs = 1000;
+
+enum GridRow { nextWakeUpRow, countdownRow, menuItemRow, loginRow };
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+TimeOfDay boundOrDefault(const std::optional<std::string>& stored, const SettingKey& key) {
+    if (stored) {
+        if (const auto parsed = parseTimeOfDay(*stored)) {
+            return *parsed;
+        }
+    }
+    return parseTimeOfDay(key.defaultText.value_or("")).value_or(TimeOfDay{});
+}
+
+std::string boundText(TimeOfDay value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(value.hour),
+                  static_cast<long long>(value.minute));
+    return text;
+}
+
+StoredSettings storedBounds(const SettingsStore& store) {
+    StoredSettings bounds;
+    bounds.countdownStart = store.text(keys::countdownStart.name);
+    bounds.countdownEnd = store.text(keys::countdownEnd.name);
+    return bounds;
+}
+
+// The radio buttons as assistive technologies see them: one group.
+class RadioGroup final : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+}  // namespace
+
+FormClock systemFormClock() {
+    return {systemNow, [] { return currentCalendar(); }};
+}
+
+SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOptions options, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      clock_(std::move(clock)),
+      options_(std::move(options)),
+      minuteTimer_(new QTimer(this)),
+      pollTimer_(new QTimer(this)) {
+    installFormAccessibility();
+    setFixedWidth(kFormWidth);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(kPadding, kPadding, kPadding, kBottomPadding);
+    stack->setSpacing(kStackSpacing);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+
+    list_ = new ScheduleListBox(clock_, this);
+    stack->addWidget(list_, 0, Qt::AlignLeft);
+
+    grid_ = new QGridLayout;
+    grid_->setHorizontalSpacing(kColumnSpacing);
+    grid_->setVerticalSpacing(kRowSpacing);
+    stack->addLayout(grid_);
+
+    nextLabel_ = new QLabel(QStringLiteral("Next Wake Up in"), this);
+    preview_ = new QLabel(this);
+    grid_->addWidget(nextLabel_, nextWakeUpRow, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid_->addWidget(preview_, nextWakeUpRow, 1, Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto* sentence = new QWidget(this);
+    auto* sentenceLayout = new QHBoxLayout(sentence);
+    sentenceLayout->setContentsMargins(0, 0, 0, 0);
+    sentenceLayout->setSpacing(kSentenceSpacing);
+    start_ = new TimeField(true, &listBackground, sentence);
+    end_ = new TimeField(true, &listBackground, sentence);
+    start_->editor()->setAccessibleName(QStringLiteral("Countdown Start"));
+    end_->editor()->setAccessibleName(QStringLiteral("Countdown End"));
+    sentenceLayout->addWidget(start_, 0, Qt::AlignVCenter);
+    sentenceLayout->addWidget(new QLabel(QStringLiteral("and Stop"), sentence), 0, Qt::AlignVCenter);
+    sentenceLayout->addWidget(end_, 0, Qt::AlignVCenter);
+    sentenceLayout->addWidget(new QLabel(QStringLiteral("Before Wake Up"), sentence), 0, Qt::AlignVCenter);
+    grid_->addWidget(new QLabel(QStringLiteral("Show Countdown"), this), countdownRow, 0,
+                     Qt::AlignLeft | Qt::AlignVCenter);
+    grid_->addWidget(sentence, countdownRow, 1, Qt::AlignLeft | Qt::AlignVCenter);
+
+    menuItemGroup_ = new RadioGroup(this);
+    menuItemGroup_->setAccessibleName(QStringLiteral("Show Menu Item"));
+    auto* radios = new QVBoxLayout(menuItemGroup_);
+    radios->setContentsMargins(0, 0, 0, 0);
+    radios->setSpacing(kRadioSpacing);
+    always_ = new QRadioButton(QStringLiteral("Always"), menuItemGroup_);
+    counting_ = new QRadioButton(QStringLiteral("When Counting Down (Re-launch for Settings)"), menuItemGroup_);
+    for (QRadioButton* button : {always_, counting_}) {
+        // The stored value alone decides which one is on.
+        button->setAutoExclusive(false);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        radios->addWidget(button, 0, Qt::AlignLeft);
+    }
+    auto* menuLabel = new QLabel(QStringLiteral("Show Menu Item"), this);
+    // The label's text lines up with the first button's.
+    menuLabel->setFixedHeight(always_->sizeHint().height());
+    grid_->addWidget(menuLabel, menuItemRow, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid_->addWidget(menuItemGroup_, menuItemRow, 1, Qt::AlignLeft | Qt::AlignTop);
+
+    if (options_.makeLoginControl) {
+        login_ = options_.makeLoginControl(this);
+        grid_->addWidget(new QLabel(QStringLiteral("Open at Login"), this), loginRow, 0,
+                         Qt::AlignLeft | Qt::AlignVCenter);
+        grid_->addWidget(login_, loginRow, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    grid_->setColumnStretch(1, 1);
+
+    connect(list_, &ScheduleListBox::schedulesChanged, this, &SchedulerView::schedulesChanged);
+    connect(list_, &ScheduleListBox::orderChanged, this, &SchedulerView::chainTabs);
+    connect(start_, &TimeField::timeEdited, this, [this](TimeOfDay value) { storeBound(true, value); });
+    connect(end_, &TimeField::timeEdited, this, [this](TimeOfDay value) { storeBound(false, value); });
+    connect(always_, &QRadioButton::clicked, this, [this] { storeVisibility(true); });
+    connect(counting_, &QRadioButton::clicked, this, [this] { storeVisibility(false); });
+
+    minuteTimer_->setSingleShot(true);
+    minuteTimer_->setTimerType(Qt::PreciseTimer);
+    connect(minuteTimer_, &QTimer::timeout, this, &SchedulerView::minuteStarted);
+    pollTimer_->setInterval(kPollMs);
+    connect(pollTimer_, &QTimer::timeout, this, [this] {
+        store_.refresh();
+        refresh();
+    });
+    pollTimer_->start();
+
+    refresh();
+    chainTabs();
+}
+
+SchedulerView::~SchedulerView() = default;
+
+void SchedulerView::showEvent(QShowEvent* event) {
+    if (!hasLoaded_) {
+        load();
+    }
+    QWidget::showEvent(event);
+}
+
+void SchedulerView::load() {
+    const std::optional<std::string> stored = store_.bytes(keys::schedules.name);
+    std::vector<ScheduleParameters> schedules = decodeSchedules(stored, clock_.now(), clock_.calendar());
+    if (isUnreadableList(stored, schedules)) {
+        undecodable_ = stored;
+    }
+    hasLoaded_ = true;
+    const bool loadedAny = !schedules.empty();
+    list_->setSchedules(std::move(schedules));
+    // Written back once in the current form, which mends an older one; an
+    // empty list is no change.
+    if (loadedAny) {
+        saveSchedules();
+    }
+    refresh();
+}
+
+void SchedulerView::saveSchedules() {
+    if (!hasLoaded_) {
+        return;
+    }
+    if (undecodable_) {
+        const std::string bytes = std::move(*undecodable_);
+        undecodable_.reset();
+        if (options_.keepUndecodable) {
+            options_.keepUndecodable(bytes);
+        }
+    }
+    store_.setBytes(keys::schedules.name, encodeSchedules(list_->schedules()));
+}
+
+void SchedulerView::schedulesChanged() {
+    saveSchedules();
+    refresh();
+}
+
+void SchedulerView::storeBound(bool start, TimeOfDay value) {
+    store_.setText(start ? keys::countdownStart.name : keys::countdownEnd.name, boundText(value));
+    refresh();
+}
+
+void SchedulerView::storeVisibility(bool always) {
+    store_.setText(keys::showMenu.name,
+                   textValue(always ? MenuItemVisibility::always : MenuItemVisibility::counting));
+    refresh();
+}
+
+void SchedulerView::refresh() {
+    start_->setTime(boundOrDefault(store_.text(keys::countdownStart.name), keys::countdownStart));
+    end_->setTime(boundOrDefault(store_.text(keys::countdownEnd.name), keys::countdownEnd));
+    const bool always = menuItemVisibility(store_.text(keys::showMenu.name)) == MenuItemVisibility::always;
+    always_->setChecked(always);
+    counting_->setChecked(!always);
+
+    const StoredSettings bounds = storedBounds(store_);
+    const bool present = nextWakeUpCountdown(list_->schedules(), clock_.now(), clock_.calendar(),
+                                             countdownStartText(bounds), countdownEndText(bounds))
+                             .has_value();
+    nextLabel_->setVisible(present);
+    preview_->setVisible(present);
+    updatePreview(std::chrono::floor<std::chrono::minutes>(clock_.now()), false);
+}
+
+void SchedulerView::minuteStarted() {
+    updatePreview(std::chrono::floor<std::chrono::minutes>(clock_.now()), false);
+}
+
+void SchedulerView::updatePreview(Instant minuteStart, bool force) {
+    const StoredSettings bounds = storedBounds(store_);
+    const auto countdown = nextWakeUpCountdown(list_->schedules(), minuteStart, clock_.calendar(),
+                                               countdownStartText(bounds), countdownEndText(bounds));
+    std::optional<std::pair<std::string, double>> shown;
+    if (countdown) {
+        shown.emplace(countdown->text, countdown->progress);
+    }
+    if (force || shown != previewShown_) {
+        previewShown_ = shown;
+        if (shown) {
+            preview_->setPixmap(QPixmap::fromImage(badgeImage(shown->first, shown->second, true)));
+            preview_->setAccessibleName(qText(shown->first) + QStringLiteral(" until wake up"));
+        } else {
+            preview_->clear();
+            preview_->setAccessibleName({});
+        }
+    }
+    armMinuteTimer();
+}
+
+void SchedulerView::armMinuteTimer() {
+    const Instant now = clock_.now();
+    const auto next = std::chrono::floor<std::chrono::minutes>(now) + std::chrono::minutes{1};
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+    minuteTimer_->start(static_cast<int>(wait.count()) + 1);
+}
+
+void SchedulerView::chainTabs() {
+    std::vector<QWidget*> chain = list_->tabChain();
+    chain.push_back(start_->editor());
+    chain.push_back(end_->editor());
+    chain.push_back(always_);
+    chain.push_back(counting_);
+    if (login_) {
+        chain.push_back(login_);
+    }
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
+}
+
+void SchedulerView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), formBackground(palette()));
+}
+
+void SchedulerView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        // The badge's grey and text follow light and dark.
+        updatePreview(std::chrono::floor<std::chrono::minutes>(clock_.now()), true);
+    }
+    QWidget::changeEvent(event);
+}
+
+}  // namespace dawnlet
+
+#include "scheduler_view.moc"

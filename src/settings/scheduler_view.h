@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "model/schedule.h"
+#include "platform/settings_store.h"
+#include "settings/form_clock.h"
+
+class QGridLayout;
+class QLabel;
+class QRadioButton;
+class QTimer;
+
+namespace dawnlet {
+
+class ScheduleListBox;
+class TimeField;
+
+struct SchedulerOptions {
+    // Makes the control of the "Open at Login" row; without it the row is
+    // left out.
+    std::function<QWidget*(QWidget* parent)> makeLoginControl;
+    // Called once, right before the form first writes the list over stored
+    // bytes that were there, non-empty, and did not decode, with those bytes,
+    // so that they can be kept somewhere before they are replaced.
+    std::function<void(const std::string& undecodableBytes)> keepUndecodable;
+};
+
+// The settings form, the whole content of the settings window, exactly 520
+// pixels wide and as tall as its content: the schedule list box, then a
+// two-column grid:
+//   Next Wake Up in   [05:30]          (only while a wake-up lies ahead)
+//   Show Countdown    [08:00] and Stop [03:00] Before Wake Up
+//   Show Menu Item    (•) Always
+//                     ( ) When Counting Down (Re-launch for Settings)
+//   Open at Login     [switch]         (only with makeLoginControl)
+//
+// The list is read from the store once, when the form is first shown, and
+// written after every change from then on; a list read in the older stored
+// form is written back once at that first showing, an empty one is not.
+// The other three settings are read at every refresh (each change, and once
+// a second, so another writer's change shows within a second) and written
+// when the user changes their control; a stored bound that does not parse
+// shows its default and stays as it is until edited.
+class SchedulerView final : public QWidget {
+    Q_OBJECT
+public:
+    SchedulerView(SettingsStore& store, FormClock clock, SchedulerOptions options = {}, QWidget* parent = nullptr);
+    ~SchedulerView() override;
+
+    [[nodiscard]] bool hasLoaded() const { return hasLoaded_; }
+    [[nodiscard]] ScheduleListBox* list() const { return list_; }
+    [[nodiscard]] TimeField* countdownStartField() const { return start_; }
+    [[nodiscard]] TimeField* countdownEndField() const { return end_; }
+    [[nodiscard]] QRadioButton* alwaysButton() const { return always_; }
+    [[nodiscard]] QRadioButton* countingButton() const { return counting_; }
+    [[nodiscard]] QWidget* menuItemGroup() const { return menuItemGroup_; }
+    [[nodiscard]] QLabel* nextWakeUpLabel() const { return nextLabel_; }
+    [[nodiscard]] QLabel* preview() const { return preview_; }
+    [[nodiscard]] QWidget* loginControl() const { return login_; }
+
+    // Reads the settings and shows them, as every change and the
+    // once-a-second check do.
+    void refresh();
+    // What the minute timer runs at the start of every minute: the preview
+    // counted from that minute's start.
+    void minuteStarted();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void load();
+    void saveSchedules();
+    void schedulesChanged();
+    void storeBound(bool start, TimeOfDay value);
+    void storeVisibility(bool always);
+    void updatePreview(Instant minuteStart, bool force);
+    void armMinuteTimer();
+    void chainTabs();
+
+    SettingsStore& store_;
+    FormClock clock_;
+    SchedulerOptions options_;
+    bool hasLoaded_ = false;
+    std::optional<std::string> undecodable_;
+
+    ScheduleListBox* list_;
+    QGridLayout* grid_;
+    QLabel* nextLabel_;
+    QLabel* preview_;
+    TimeField* start_;
+    TimeField* end_;
+    QWidget* menuItemGroup_;
+    QRadioButton* always_;
+    QRadioButton* counting_;
+    QWidget* login_ = nullptr;
+    QTimer* minuteTimer_;
+    QTimer* pollTimer_;
+
+    // What the preview shows, so that it is drawn again only on a change.
+    std::optional<std::pair<std::string, double>> previewShown_;
+};
+
+// The form with the system's clock and the user's current zone.
+[[nodiscard]] FormClock systemFormClock();
+
+}  // namespace dawnlet
