@@ -40,4 +40,24 @@ std::filesystem::path xdgBaseFolder(const std::optional<std::string>& variable,
     return {};
 }
 
+std::filesystem::path configFolder() {
+    const std::filesystem::path base = xdgBaseFolder(environmentValue("XDG_CONFIG_HOME"), homeFolder(), ".config");
+    return base.empty() ? base : base / "Dawnlet";
+}
+
+std::filesystem::path settingsFilePath() {
+    const std::filesystem::path folder = configFolder();
+    return folder.empty() ? folder : folder / "Dawnlet.conf";
+}
+
+std::filesystem::path stateFolder() {
+    const std::filesystem::path base = xdgBaseFolder(environmentValue("XDG_STATE_HOME"), homeFolder(), ".local/state");
+    return base.empty() ? base : base / "Dawnlet";
+}
+
+std::filesystem::path windowStateFilePath() {
+    const std::filesystem::path folder = stateFolder();
+    return folder.empty() ? folder : folder / "windows.conf";
+}
+
 }  // namespace dawnlet

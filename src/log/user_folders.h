@@ -23,4 +23,18 @@ namespace dawnlet {
                                                   const std::optional<std::string>& home,
                                                   std::string_view fallbackUnderHome);
 
+// Every file of ours, found through the one home lookup above, so that the
+// programs agree on them even when HOME is unset. Each is empty when there
+// is no home at all.
+// $XDG_CONFIG_HOME/Dawnlet (default ~/.config/Dawnlet): the settings file and
+// what is kept beside it.
+[[nodiscard]] std::filesystem::path configFolder();
+// configFolder() / "Dawnlet.conf", the settings.
+[[nodiscard]] std::filesystem::path settingsFilePath();
+// $XDG_STATE_HOME/Dawnlet (default ~/.local/state/Dawnlet): the log and the
+// state of windows, which the user never edits.
+[[nodiscard]] std::filesystem::path stateFolder();
+// stateFolder() / "windows.conf": where the settings window keeps its frame.
+[[nodiscard]] std::filesystem::path windowStateFilePath();
+
 }  // namespace dawnlet

@@ -5,10 +5,13 @@
 #include <algorithm>
 
 #include <QByteArray>
+#include <QFile>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include "log/user_folders.h"
 
 namespace dawnlet {
 namespace {
@@ -36,9 +39,12 @@ std::optional<std::string> textOf(const QVariant& value) {
 
 }  // namespace
 
-QSettingsStore::QSettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet"))),
+QSettingsStore::QSettingsStore() : QSettingsStore(settingsFilePath()) {}
+
+QSettingsStore::QSettingsStore(const std::filesystem::path& file)
+    : settings_(file.empty() ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                           QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet"))
+                             : std::make_unique<QSettings>(QFile::decodeName(file.c_str()), QSettings::IniFormat)),
       path_(utf8(settings_->fileName())),
       stamp_(fileStamp()) {
     reload();

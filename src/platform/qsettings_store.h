@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -11,16 +12,21 @@ class QSettings;
 
 namespace dawnlet {
 
-// The real store: QSettings in its native form with organisation and
-// application "Dawnlet", which on Linux is the INI file
-// $XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf (default ~/.config/Dawnlet/Dawnlet.conf).
-// Byte strings are kept as @ByteArray(...); writes are atomic (lock + rename).
+// The real store: QSettings' INI file, by default the settings file
+// $XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf (settingsFilePath(), which falls back
+// to the password database's home when HOME is unset, as every other file
+// of ours does). Byte strings are kept as @ByteArray(...); writes are atomic
+// (lock + rename), and nothing is written but what a setter asks for.
 // Reads answer from the values found at construction, at the last write or
 // at the last refresh that found the file changed.
 // Needs a QCoreApplication only for nothing: it works without one.
 class QSettingsStore final : public SettingsStore {
 public:
+    // The settings file.
     QSettingsStore();
+    // Any INI file of ours, such as the window state. An empty path (no home
+    // folder at all) leaves the choice to Qt.
+    explicit QSettingsStore(const std::filesystem::path& file);
     ~QSettingsStore() override;
     QSettingsStore(const QSettingsStore&) = delete;
     QSettingsStore& operator=(const QSettingsStore&) = delete;

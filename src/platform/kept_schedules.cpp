@@ -1,0 +1,123 @@
+#include "platform/kept_schedules.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace dawnlet {
+namespace {
+
+// More copies within one second than this means something loops; stop there
+// rather than fill the folder.
+constexpr int kMostCopiesPerSecond = 100;
+
+std::string reason(const std::filesystem::path& path, int error) {
+    return path.string() + ": " + std::generic_category().message(error);
+}
+
+// 0 or the errno of the failure; new folders are private.
+int createFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return 0;
+    if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
+        if (const int parentError = createFolders(parent); parentError != 0) return parentError;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
+}
+
+// 0 or the errno of the failure.
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// Moves `from` to `to` unless `to` exists: 0, EEXIST or another errno.
+int moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // File systems without the no-replace move still refuse a link over an
+    // existing name.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    static_cast<void>(::unlink(from.c_str()));
+    return 0;
+}
+
+std::filesystem::path numbered(const std::filesystem::path& file, int number) {
+    if (number == 1) return file;
+    return file.parent_path() / (file.stem().string() + "-" + std::to_string(number) + file.extension().string());
+}
+
+}  // namespace
+
+std::string keptSchedulesFileName(Instant now, const Calendar& calendar) {
+    const CivilFields f = calendar.fields(now);
+    char text[96];
+    std::snprintf(text, sizeof text, "schedules-unreadable-%04lld-%02lld-%02lldT%02lld-%02lld-%02lld.json",
+                  static_cast<long long>(f.year), static_cast<long long>(f.month), static_cast<long long>(f.day),
+                  static_cast<long long>(f.hour), static_cast<long long>(f.minute), static_cast<long long>(f.second));
+    return text;
+}
+
+std::variant<std::filesystem::path, KeepAsideError> keepUndecodableSchedules(const std::filesystem::path& folder,
+                                                                             std::string_view bytes, Instant now,
+                                                                             const Calendar& calendar) {
+    if (folder.empty()) return KeepAsideError{"no home folder to keep them in"};
+    if (const int error = createFolders(folder); error != 0) return KeepAsideError{reason(folder, error)};
+
+    std::string temporary = (folder / ".schedules-unreadable-XXXXXX").string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return KeepAsideError{reason(folder, errno)};
+    int error = writeAll(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    // Some file systems report a failed write only at close.
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error != 0) {
+        static_cast<void>(::unlink(temporary.c_str()));
+        return KeepAsideError{reason(temporary, error)};
+    }
+
+    const std::filesystem::path wanted = folder / keptSchedulesFileName(now, calendar);
+    for (int number = 1; number <= kMostCopiesPerSecond; ++number) {
+        const std::filesystem::path target = numbered(wanted, number);
+        error = moveWithoutReplacing(temporary, target);
+        if (error == EEXIST) continue;
+        if (error != 0) break;
+        // The new name reaches the disk with the folder.
+        if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            static_cast<void>(::fsync(dir));
+            static_cast<void>(::close(dir));
+        }
+        return target;
+    }
+    static_cast<void>(::unlink(temporary.c_str()));
+    return KeepAsideError{reason(wanted, error != 0 ? error : EEXIST)};
+}
+
+std::function<void(const std::string&)> undecodableSchedulesKeeper(std::filesystem::path folder, LogSink& log,
+                                                                   NowFunction now,
+                                                                   std::function<Calendar()> calendar) {
+    return [folder = std::move(folder), &log, now = std::move(now), calendar = std::move(calendar)](
+               const std::string& undecodableBytes) {
+        const auto kept = keepUndecodableSchedules(folder, undecodableBytes, now(), calendar());
+        if (const auto* file = std::get_if<std::filesystem::path>(&kept)) {
+            log.log("Kept the unreadable schedules in " + file->string());
+        } else {
+            log.log("Can't keep the unreadable schedules: " + std::get<KeepAsideError>(kept).reason);
+        }
+    };
+}
+
+}  // namespace dawnlet
