@@ -1,9 +1,14 @@
 #include "platform/login_item.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "build_info.h"
 #include "log/user_folders.h"
@@ -18,6 +23,120 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+LoginItemError systemError(int error) { return {std::generic_category().message(error)}; }
+
+bool isUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0u) != 0x80u) return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and code points past Unicode's end.
+        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The string-value escapes of desktop entries, which come before the quoting
+// rules of Exec.
+std::string unescapedValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (const char next = value[++i]) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default:
+            out += '\\';
+            out += next;
+        }
+    }
+    return out;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Where a session would find the program: a path as it is (only absolute
+// ones mean the same to every session), a bare name on PATH.
+bool programExists(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program.front() == '/' && isExecutableFile(program);
+    const std::string path = environmentValue("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::string folder = path.substr(start, end - start);
+        // An empty PATH element is the working folder, which differs by session.
+        if (!folder.empty() && isExecutableFile(folder + "/" + program)) return true;
+        if (end == path.size()) return false;
+        start = end + 1;
+    }
+}
+
+// Like create_directories, but new folders are private (0700), as the XDG
+// rules ask for a missing base folder. Returns 0 or the errno of the failure.
+int createFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return 0;
+    if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
+        if (const int parentError = createFolders(parent); parentError != 0) return parentError;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
+}
+
+// Writes all of `text` to `fd`, makes it durable and closes it; 0 or errno.
+int writeAndClose(int fd, std::string_view text) {
+    int error = 0;
+    while (!text.empty() && error == 0) {
+        const ssize_t wrote = ::write(fd, text.data(), text.size());
+        if (wrote < 0) {
+            if (errno != EINTR) error = errno;
+        } else {
+            text.remove_prefix(static_cast<std::size_t>(wrote));
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    // Some file systems report a failed write only at close.
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    return error;
+}
+
 }  // namespace
 
 std::filesystem::path autostartEntryPath() {
@@ -26,8 +145,100 @@ std::filesystem::path autostartEntryPath() {
     return config / "autostart" / (std::string(build::kAppId) + ".desktop");
 }
 
+std::optional<std::filesystem::path> runningExecutable() {
+    std::error_code error;
+    std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error || path.empty()) return std::nullopt;
+    // A rebuild replaces the file under the running program; the kernel then
+    // names the old one "(deleted)", and the new build is the one to start.
+    constexpr std::string_view deleted = " (deleted)";
+    if (!isExecutableFile(path) && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+    if (!isExecutableFile(path)) return std::nullopt;
+    return std::filesystem::path(path);
+}
+
+std::variant<std::string, LoginItemError> autostartEntryText(const std::filesystem::path& executable) {
+    const std::string path = executable.string();
+    if (!executable.is_absolute()) {
+        return LoginItemError{"Dawnlet can't tell where its program file is, so it can't open at login."};
+    }
+    bool plain = isUtf8(path);
+    for (const char c : path) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) plain = false;
+    }
+    if (!plain) {
+        return LoginItemError{
+            "The path of Dawnlet's program file holds characters that an autostart entry cannot hold. Move "
+            "Dawnlet to a folder with a plain name, then switch Open at Login on again."};
+    }
+    if (path.find_first_of("%\\") != std::string::npos) {
+        // Desktops disagree on these (systemd's autostart generator among
+        // them), so an entry holding one might start something else.
+        return LoginItemError{"The path of Dawnlet's program file, \"" + path +
+                              "\", holds a percent sign or a backslash, which desktops read differently when "
+                              "they start programs at login. Move Dawnlet to a folder whose path has neither, "
+                              "then switch Open at Login on again."};
+    }
+    // The quoting rule escapes these four inside double quotes; the string
+    // rule then doubles the backslash that escapes them.
+    std::string quoted = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
+        quoted += c;
+    }
+    quoted += '"';
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Dawnlet\n"
+           "Comment=Shows how long remains until your next planned wake-up\n"
+           "Exec=" +
+           quoted + " " + std::string(kAutostartLaunchArgument) +
+           "\n"
+           "Icon=" +
+           std::string(build::kAppId) +
+           "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::optional<std::string> autostartProgram(std::string_view value) {
+    const std::string command = unescapedValue(value);
+    std::size_t i = command.find_first_not_of(" \t");
+    if (i == std::string::npos) return std::nullopt;
+    std::string program;
+    for (; i < command.size() && command[i] != ' ' && command[i] != '\t'; ++i) {
+        const char c = command[i];
+        if (c == '"') {
+            for (++i;; ++i) {
+                if (i == command.size()) return std::nullopt;
+                if (command[i] == '"') break;
+                if (command[i] == '\\' && i + 1 < command.size() &&
+                    std::string_view("\"`$\\").find(command[i + 1]) != std::string_view::npos) {
+                    ++i;
+                }
+                program += command[i];
+            }
+        } else if (c == '\'') {
+            const std::size_t close = command.find('\'', i + 1);
+            if (close == std::string::npos) return std::nullopt;
+            program.append(command, i + 1, close - i - 1);
+            i = close;
+        } else if (c == '\\' && i + 1 < command.size()) {
+            program += command[++i];
+        } else {
+            program += c;
+        }
+    }
+    if (program.empty()) return std::nullopt;
+    return program;
+}
+
 bool autostartEntryIsActive(std::string_view desktopFileText) {
     bool inMainGroup = false;
+    bool hidden = false;
+    bool gnomeDisabled = false;
+    std::optional<std::string> exec;
+    std::optional<std::string> tryExec;
     std::istringstream lines{std::string(desktopFileText)};
     for (std::string raw; std::getline(lines, raw);) {
         const std::string_view line = trimmed(raw);
@@ -39,9 +250,17 @@ bool autostartEntryIsActive(std::string_view desktopFileText) {
         if (!inMainGroup) continue;
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
-        if (trimmed(line.substr(0, equals)) == "Hidden" && trimmed(line.substr(equals + 1)) == "true") return false;
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string_view value = trimmed(line.substr(equals + 1));
+        if (key == "Hidden") hidden = value == "true";
+        if (key == "X-GNOME-Autostart-enabled") gnomeDisabled = value == "false";
+        if (key == "Exec") exec = std::string(value);
+        if (key == "TryExec") tryExec = std::string(value);
     }
-    return true;
+    if (hidden || gnomeDisabled || !exec) return false;
+    const std::optional<std::string> program = autostartProgram(*exec);
+    if (!program || !programExists(*program)) return false;
+    return !tryExec || tryExec->empty() || programExists(unescapedValue(*tryExec));
 }
 
 bool XdgAutostartLoginItem::isEnabled() const {
@@ -51,6 +270,51 @@ bool XdgAutostartLoginItem::isEnabled() const {
     std::ostringstream text;
     text << file.rdbuf();
     return autostartEntryIsActive(text.str());
+}
+
+std::optional<LoginItemError> XdgAutostartLoginItem::setEnabled(bool enabled) {
+    return enabled ? writeEntry() : removeEntry();
+}
+
+std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
+    if (!executable_) return LoginItemError{"Dawnlet can't tell where its program file is, so it can't open at login."};
+    auto text = autostartEntryText(*executable_);
+    if (auto* refusal = std::get_if<LoginItemError>(&text)) return std::move(*refusal);
+    if (entry_.empty()) {
+        return LoginItemError{"Dawnlet can't find your home folder, so it has nowhere to put its autostart entry."};
+    }
+    const std::filesystem::path folder = entry_.parent_path();
+    if (const int error = createFolders(folder); error != 0) return systemError(error);
+
+    // A leading dot and a suffix after ".desktop" keep a temporary file that
+    // outlives a crash from being read as an entry.
+    std::string temporary = (folder / ("." + entry_.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return systemError(errno);
+    int error = ::fchmod(fd, 0644) != 0 ? errno : 0;
+    if (error != 0) {
+        ::close(fd);
+    } else {
+        error = writeAndClose(fd, std::get<std::string>(text));
+    }
+    if (error == 0 && ::rename(temporary.c_str(), entry_.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return systemError(error);
+    }
+    // The rename itself must survive a power cut too; a failure here leaves
+    // a good entry, at worst the older one.
+    if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
+        static_cast<void>(::fsync(folderFd));
+        ::close(folderFd);
+    }
+    return std::nullopt;
+}
+
+std::optional<LoginItemError> XdgAutostartLoginItem::removeEntry() const {
+    if (entry_.empty()) return std::nullopt;
+    if (::unlink(entry_.c_str()) != 0 && errno != ENOENT) return systemError(errno);
+    return std::nullopt;
 }
 
 }  // namespace dawnlet

@@ -1,27 +1,66 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 namespace dawnlet {
 
-// Whether the program opens at login.
+// The argument our autostart entry passes, which start-up takes as the mark
+// of a launch at login.
+inline constexpr std::string_view kAutostartLaunchArgument = "--login";
+
+// Why a change of the login item failed, in words fit to show the user as
+// they are: the system's own message ("Permission denied") or our refusal.
+struct LoginItemError {
+    std::string message;
+    friend bool operator==(const LoginItemError&, const LoginItemError&) = default;
+};
+
+// Whether the program opens at login, and the switch that changes it.
+//
+// `isEnabled` is what the system will do at the next login, read anew on
+// every call; after `setEnabled`, successful or not, only `isEnabled` tells
+// what holds, so callers read it again rather than trust what they asked.
 class LoginItemService {
 public:
     virtual ~LoginItemService() = default;
     [[nodiscard]] virtual bool isEnabled() const = 0;
+    // Registers (true) or removes (false) the program's login item; nothing
+    // when that was done, else the failure.
+    [[nodiscard]] virtual std::optional<LoginItemError> setEnabled(bool enabled) = 0;
 };
 
-// Answers what it is told; for tests.
+// Answers what it is told; for tests. `failWith` makes every change fail
+// with that message, leaving the status as it is, until `succeed`.
 class FakeLoginItemService final : public LoginItemService {
 public:
     explicit FakeLoginItemService(bool enabled = false) : enabled_(enabled) {}
-    [[nodiscard]] bool isEnabled() const override { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    [[nodiscard]] bool isEnabled() const override {
+        ++reads_;
+        return enabled_;
+    }
+    [[nodiscard]] std::optional<LoginItemError> setEnabled(bool enabled) override {
+        ++changes_;
+        if (failure_) return failure_;
+        enabled_ = enabled;
+        return std::nullopt;
+    }
+    // A change made behind the program's back (the desktop's own settings).
+    void setStatus(bool enabled) { enabled_ = enabled; }
+    void failWith(std::string message) { failure_ = LoginItemError{std::move(message)}; }
+    void succeed() { failure_.reset(); }
+    [[nodiscard]] int reads() const { return reads_; }
+    [[nodiscard]] int changes() const { return changes_; }
 
 private:
     bool enabled_;
+    std::optional<LoginItemError> failure_;
+    mutable int reads_ = 0;
+    int changes_ = 0;
 };
 
 // $XDG_CONFIG_HOME/autostart/org.dawnlet.Dawnlet.desktop, or
@@ -29,20 +68,59 @@ private:
 // relative; empty when no home can be found.
 [[nodiscard]] std::filesystem::path autostartEntryPath();
 
-// The XDG autostart entry: on when the file exists and its [Desktop Entry]
-// group does not say Hidden=true. Read anew on every call.
+// The program this process runs (/proc/self/exe). When the file was replaced
+// while running (a rebuild), the path it was started from, which now holds
+// the new build; nothing when that cannot be told.
+[[nodiscard]] std::optional<std::filesystem::path> runningExecutable();
+
+// The autostart entry that starts `executable` with the login marker, or why
+// none is written for it:
+//   [Desktop Entry]
+//   Type=Application
+//   ...
+//   Exec="/opt/my \\$apps/dawnlet" --login
+// The path is double-quoted with `"`, `` ` ``, `$` and `\` escaped by a
+// backslash, and that backslash escaped again as every string value's `\`
+// is. Paths that autostart implementations read differently from one another
+// are refused instead: any `%` or `\`, control characters, text that is not
+// UTF-8, or a relative path.
+[[nodiscard]] std::variant<std::string, LoginItemError> autostartEntryText(const std::filesystem::path& executable);
+
+// The program an entry's Exec value starts, its first argument unquoted by the
+// same rules (double quotes with backslash escapes, single quotes, bare
+// words); `value` is the text after "Exec=". Nothing when it is empty or a
+// quote is left open.
+// R"("/opt/my \\$apps/dawnlet" --login)" → "/opt/my $apps/dawnlet".
+[[nodiscard]] std::optional<std::string> autostartProgram(std::string_view value);
+
+// Whether an autostart entry's text starts a program at login: its
+// [Desktop Entry] group must not say Hidden=true nor
+// X-GNOME-Autostart-enabled=false, and its Exec (and TryExec, when given)
+// must name an executable file, a bare name being looked for on PATH.
+[[nodiscard]] bool autostartEntryIsActive(std::string_view desktopFileText);
+
+// The login item as an XDG autostart entry in the user's config folder.
+//
+// On writes the whole entry for `executable` anew (temporary file in the
+// same folder, fsync, rename; missing folders are made 0700); a failed write
+// leaves the earlier entry, or none, and no temporary file. Off removes the
+// entry; no entry is already off. Failures carry strerror's text, or the
+// refusal of autostartEntryText.
 class XdgAutostartLoginItem final : public LoginItemService {
 public:
-    explicit XdgAutostartLoginItem(std::filesystem::path entry = autostartEntryPath()) : entry_(std::move(entry)) {}
+    explicit XdgAutostartLoginItem(std::filesystem::path entry = autostartEntryPath(),
+                                   std::optional<std::filesystem::path> executable = runningExecutable())
+        : entry_(std::move(entry)), executable_(std::move(executable)) {}
     [[nodiscard]] bool isEnabled() const override;
+    [[nodiscard]] std::optional<LoginItemError> setEnabled(bool enabled) override;
     [[nodiscard]] const std::filesystem::path& entry() const { return entry_; }
 
 private:
-    std::filesystem::path entry_;
-};
+    [[nodiscard]] std::optional<LoginItemError> writeEntry() const;
+    [[nodiscard]] std::optional<LoginItemError> removeEntry() const;
 
-// Whether an autostart entry's text leaves it active: false when its
-// [Desktop Entry] group holds Hidden=true.
-[[nodiscard]] bool autostartEntryIsActive(std::string_view desktopFileText);
+    std::filesystem::path entry_;
+    std::optional<std::filesystem::path> executable_;
+};
 
 }  // namespace dawnlet

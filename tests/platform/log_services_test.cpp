@@ -182,33 +182,6 @@ TEST(RunningInstances, FindsThisProcessInTheRealProc) {
     EXPECT_THAT(instances, ::testing::Contains(RunningInstance{self, static_cast<std::int32_t>(::getpid())}));
 }
 
-TEST(Autostart, HiddenTrueInTheMainGroupSwitchesItOff) {
-    EXPECT_TRUE(autostartEntryIsActive("[Desktop Entry]\nType=Application\nExec=dawnlet --login\n"));
-    EXPECT_FALSE(autostartEntryIsActive("[Desktop Entry]\nHidden=true\n"));
-    EXPECT_FALSE(autostartEntryIsActive("# comment\n[Desktop Entry]\nName=Dawnlet\n  Hidden = true \r\n"));
-    EXPECT_TRUE(autostartEntryIsActive("[Desktop Entry]\nHidden=false\n"));
-    EXPECT_TRUE(autostartEntryIsActive("[Desktop Entry]\nHidden[de]=true\n"));
-    EXPECT_TRUE(autostartEntryIsActive("[Desktop Action x]\nHidden=true\n"));
-    EXPECT_TRUE(autostartEntryIsActive(""));
-}
-
-TEST(Autostart, EntryInTheConfigFolderDecides) {
-    TemporaryFolder folder;
-    ScopedHome home(folder.path());
-    const fs::path entry = folder.path() / "config" / "autostart" / "org.dawnlet.Dawnlet.desktop";
-    EXPECT_EQ(autostartEntryPath(), entry);
-
-    XdgAutostartLoginItem loginItem;
-    EXPECT_FALSE(loginItem.isEnabled());
-    writeFile(entry, "[Desktop Entry]\nType=Application\nExec=dawnlet\n");
-    EXPECT_TRUE(loginItem.isEnabled());
-    writeFile(entry, "[Desktop Entry]\nType=Application\nHidden=true\n");
-    EXPECT_FALSE(loginItem.isEnabled());
-
-    ::setenv("XDG_CONFIG_HOME", "relative", 1);
-    EXPECT_EQ(autostartEntryPath(), folder.path() / "home" / ".config" / "autostart" / "org.dawnlet.Dawnlet.desktop");
-}
-
 class RecordingSink final : public LogSink {
 public:
     using LogSink::log;

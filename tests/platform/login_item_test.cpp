@@ -1,0 +1,311 @@
+#include "platform/login_item.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/qt_test_application.h"
+
+namespace dawnlet {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(
+    new dawnlet::testing::QtTestApplication<QCoreApplication>("test-login-item"));
+
+void writeFile(const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> folderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename().string());
+    return names;
+}
+
+// A program that does nothing, at `path`.
+void makeProgram(const fs::path& path) {
+    writeFile(path, "#!/bin/sh\n");
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+std::string execValue(const std::string& entryText) {
+    std::istringstream lines(entryText);
+    std::string found;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Exec=")) {
+            found = line.substr(5);
+            ++count;
+        }
+    }
+    return count == 1 ? found : std::string();
+}
+
+std::string entryTextFor(const fs::path& executable) {
+    auto text = autostartEntryText(executable);
+    if (const auto* refusal = std::get_if<LoginItemError>(&text)) {
+        ADD_FAILURE() << executable << " refused: " << refusal->message;
+        return {};
+    }
+    return std::get<std::string>(text);
+}
+
+// Folders whose names autostart entries must quote; each is a real path.
+const std::vector<std::string> kHostileNames = {
+    "plain", "with space", "a\"quote", "$HOME", "`id`", "$(touch pwned)", "it's", "semi;colon|pipe&amp",
+    "<angle>*?#~(paren)", "ümlaut ✓", "\"$`'",
+};
+
+TEST(AutostartEntry, ExecGivesBackExactlyTheProgramAndTheLoginMarker) {
+    for (const std::string& name : kHostileNames) {
+        SCOPED_TRACE(name);
+        const std::string path = "/opt/" + name + "/dawn let";
+        const std::string exec = execValue(entryTextFor(path));
+        EXPECT_EQ(autostartProgram(exec), path);
+        EXPECT_TRUE(exec.ends_with("\" --login")) << exec;
+    }
+}
+
+TEST(AutostartEntry, RefusesPathsThatSessionsReadDifferently) {
+    struct Case {
+        const char* path;
+        bool namesPath;
+    };
+    const Case cases[] = {
+        {"/opt/100%/dawnlet", true},
+        {"/opt/%f/dawnlet", true},
+        {"/opt/back\\slash/dawnlet", true},
+        {"/opt/line\nExec=/bin/sh/dawnlet", false},
+        {"/opt/tab\t/dawnlet", false},
+        {"/opt/\xff\xfe/dawnlet", false},
+        {"/opt/\xed\xa0\x80/dawnlet", false},
+        {"relative/dawnlet", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto text = autostartEntryText(c.path);
+        const auto* refusal = std::get_if<LoginItemError>(&text);
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_FALSE(refusal->message.empty());
+        EXPECT_EQ(refusal->message.find(c.path) != std::string::npos, c.namesPath) << refusal->message;
+    }
+}
+
+TEST(AutostartEntry, ProgramIsTheFirstArgumentUnquoted) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"dawnlet --login", "dawnlet"},
+        {"  /usr/bin/dawnlet", "/usr/bin/dawnlet"},
+        {R"("/opt/my apps/dawnlet" --login)", "/opt/my apps/dawnlet"},
+        {R"("/opt/a\\"b\\$c\\`d\\\\e" x)", "/opt/a\"b$c`d\\e"},
+        {R"('/opt/it is/dawnlet' --login)", "/opt/it is/dawnlet"},
+        {R"("/opt/my\sapps/dawnlet")", "/opt/my apps/dawnlet"},
+        {R"(/opt/my\sapps/dawnlet)", "/opt/my"},
+        {R"(/opt/"my apps"/dawnlet)", "/opt/my apps/dawnlet"},
+        {R"("/opt/unclosed --login)", std::nullopt},
+        {R"('/opt/unclosed)", std::nullopt},
+        {"   ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [value, program] : cases) {
+        EXPECT_EQ(autostartProgram(value), program) << value;
+    }
+}
+
+class AutostartFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        program_ = fs::path(root_.path().toStdString()) / "bin" / "dawnlet";
+        makeProgram(program_);
+        entry_ = fs::path(root_.path().toStdString()) / "config" / "autostart" / "org.dawnlet.Dawnlet.desktop";
+    }
+
+    [[nodiscard]] fs::path root() const { return root_.path().toStdString(); }
+
+    QTemporaryDir root_;
+    fs::path program_;
+    fs::path entry_;
+};
+
+TEST_F(AutostartFolder, StatusFollowsTheRulesSessionsStartBy) {
+    const std::string exec = "Exec=\"" + program_.string() + "\" --login\n";
+    const std::string missing = "Exec=\"" + (root() / "moved" / "dawnlet").string() + "\" --login\n";
+    const std::pair<std::string, bool> cases[] = {
+        {"[Desktop Entry]\nType=Application\n" + exec, true},
+        {"[Desktop Entry]\n" + exec + "Hidden=true\n", false},
+        {"# comment\n[Desktop Entry]\n" + exec + "  Hidden = true \r\n", false},
+        {"[Desktop Entry]\n" + exec + "Hidden=false\n", true},
+        {"[Desktop Entry]\n" + exec + "Hidden[de]=true\n", true},
+        {"[Desktop Entry]\n" + exec + "[Desktop Action x]\nHidden=true\n", true},
+        {"[Desktop Entry]\n" + exec + "X-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\n" + exec + "X-GNOME-Autostart-enabled=true\n", true},
+        {"[Desktop Entry]\n" + missing, false},
+        {"[Desktop Entry]\nExec=\"" + root().string() + "\" --login\n", false},  // a folder, not a program
+        {"[Desktop Entry]\n" + exec + "TryExec=" + (root() / "nothing").string() + "\n", false},
+        {"[Desktop Entry]\nExec=sh -c true\n", true},
+        {"[Desktop Entry]\nExec=no-such-program-on-path --login\n", false},
+        {"[Desktop Entry]\nExec=bin/dawnlet --login\n", false},
+        {"[Desktop Entry]\nType=Application\n", false},
+        {"[Other]\n" + exec, false},
+        {"", false},
+    };
+    for (const auto& [text, active] : cases) {
+        EXPECT_EQ(autostartEntryIsActive(text), active) << text;
+    }
+}
+
+TEST_F(AutostartFolder, OnWritesTheEntryAndOffRemovesIt) {
+    XdgAutostartLoginItem loginItem(entry_, program_);
+    EXPECT_FALSE(loginItem.isEnabled());
+
+    EXPECT_EQ(loginItem.setEnabled(true), std::nullopt);
+    EXPECT_TRUE(loginItem.isEnabled());
+    EXPECT_EQ(readFile(entry_), entryTextFor(program_));
+    EXPECT_EQ(fs::status(entry_).permissions(), fs::perms(0644));
+    EXPECT_EQ(fs::status(entry_.parent_path()).permissions(), fs::perms::owner_all);
+    EXPECT_THAT(folderNames(entry_.parent_path()), ::testing::ElementsAre(entry_.filename().string()));
+
+    EXPECT_EQ(loginItem.setEnabled(false), std::nullopt);
+    EXPECT_FALSE(fs::exists(entry_));
+    EXPECT_FALSE(loginItem.isEnabled());
+    EXPECT_EQ(loginItem.setEnabled(false), std::nullopt);
+}
+
+TEST_F(AutostartFolder, OnRewritesAnEntryThatNoLongerStartsThisProgram) {
+    for (const std::string& stale : {"[Desktop Entry]\nExec=\"" + (root() / "old" / "dawnlet").string() + "\"\n",
+                                     "[Desktop Entry]\nExec=\"" + program_.string() + "\"\nHidden=true\n"}) {
+        writeFile(entry_, stale);
+        XdgAutostartLoginItem loginItem(entry_, program_);
+        EXPECT_FALSE(loginItem.isEnabled());
+        EXPECT_EQ(loginItem.setEnabled(true), std::nullopt);
+        EXPECT_TRUE(loginItem.isEnabled());
+        EXPECT_EQ(autostartProgram(execValue(readFile(entry_))), program_.string());
+    }
+}
+
+TEST_F(AutostartFolder, AFailedWriteKeepsTheEarlierEntryAndLeavesNoTemporaryFile) {
+    const std::string earlier = "[Desktop Entry]\nExec=\"" + program_.string() + "\" --login\nName=earlier\n";
+    writeFile(entry_, earlier);
+    XdgAutostartLoginItem loginItem(entry_, program_);
+
+    // Files may grow to 16 bytes only: the write of the new entry fails half way.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto failure = loginItem.setEnabled(true);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(failure, LoginItemError{"File too large"});
+    EXPECT_EQ(readFile(entry_), earlier);
+    EXPECT_THAT(folderNames(entry_.parent_path()), ::testing::ElementsAre(entry_.filename().string()));
+}
+
+TEST_F(AutostartFolder, FailuresCarryTheSystemsMessage) {
+    // A file where the autostart folder belongs.
+    writeFile(entry_.parent_path(), "");
+    XdgAutostartLoginItem blocked(entry_, program_);
+    EXPECT_EQ(blocked.setEnabled(true), LoginItemError{"Not a directory"});
+    EXPECT_FALSE(blocked.isEnabled());
+
+    // A folder where the entry belongs cannot be removed as an entry.
+    const fs::path folderEntry = root() / "other" / "org.dawnlet.Dawnlet.desktop";
+    fs::create_directories(folderEntry / "inside");
+    EXPECT_EQ(XdgAutostartLoginItem(folderEntry, program_).setEnabled(false), LoginItemError{"Is a directory"});
+
+    EXPECT_EQ(XdgAutostartLoginItem(entry_, std::nullopt).setEnabled(true)->message,
+              "Dawnlet can't tell where its program file is, so it can't open at login.");
+    const auto refused = XdgAutostartLoginItem(entry_, root() / "100%" / "dawnlet").setEnabled(true);
+    ASSERT_TRUE(refused);
+    EXPECT_THAT(refused->message, ::testing::HasSubstr("100%"));
+}
+
+TEST_F(AutostartFolder, AReadOnlyFolderRefusesBothWays) {
+    if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+    fs::create_directories(entry_.parent_path());
+    XdgAutostartLoginItem loginItem(entry_, program_);
+    ASSERT_EQ(loginItem.setEnabled(true), std::nullopt);
+    fs::permissions(entry_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(loginItem.setEnabled(false), LoginItemError{"Permission denied"});
+    EXPECT_TRUE(loginItem.isEnabled());
+    fs::permissions(entry_.parent_path(), fs::perms::owner_all);
+    ASSERT_EQ(loginItem.setEnabled(false), std::nullopt);
+    fs::permissions(entry_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(loginItem.setEnabled(true), LoginItemError{"Permission denied"});
+    EXPECT_FALSE(loginItem.isEnabled());
+    fs::permissions(entry_.parent_path(), fs::perms::owner_all);
+}
+
+TEST_F(AutostartFolder, TheEntryPathFollowsXdgConfigHome) {
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string restore = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", (root() / "config").c_str(), 1);
+    EXPECT_EQ(autostartEntryPath(), entry_);
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(autostartEntryPath(),
+              fs::path(std::getenv("HOME")) / ".config" / "autostart" / "org.dawnlet.Dawnlet.desktop");
+    ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+}
+
+TEST(RunningExecutable, IsThisTestProgram) {
+    EXPECT_EQ(runningExecutable(), fs::read_symlink("/proc/self/exe"));
+}
+
+// What a desktop session does with the entry: the validator finds nothing to
+// say, and GLib, which GNOME and others start autostart programs through,
+// reads the Exec line back into exactly this program and the login marker.
+TEST_F(AutostartFolder, ADesktopSessionWouldStartExactlyThisProgram) {
+    for (const std::string& name : kHostileNames) {
+        SCOPED_TRACE(name);
+        const fs::path program = root() / name / "dawn $let";
+        makeProgram(program);
+        XdgAutostartLoginItem loginItem(entry_, program);
+        ASSERT_EQ(loginItem.setEnabled(true), std::nullopt);
+        ASSERT_TRUE(loginItem.isEnabled());
+
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(QStringLiteral("desktop-file-validate"), {QString::fromStdString(entry_.string())});
+        ASSERT_TRUE(validate.waitForFinished(30000)) << "desktop-file-validate (desktop-file-utils) missing?";
+        EXPECT_EQ(validate.exitCode(), 0);
+        EXPECT_EQ(validate.readAll().toStdString(), "");
+
+        QProcess glib;
+        glib.start(QStringLiteral(DAWNLET_SYSTEM_PYTHON),
+                   {QStringLiteral(DAWNLET_DESKTOP_ENTRY_ARGV), QString::fromStdString(entry_.string())});
+        ASSERT_TRUE(glib.waitForFinished(30000)) << "python3-gi missing?";
+        const std::string output = glib.readAllStandardOutput().toStdString();
+        ASSERT_EQ(glib.exitCode(), 0) << output << glib.readAllStandardError().toStdString();
+        EXPECT_EQ(nlohmann::json::parse(output), nlohmann::json::array({program.string(), "--login"}));
+    }
+}
+
+}  // namespace
+}  // namespace dawnlet
