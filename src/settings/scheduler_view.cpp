@@ -1,5 +1,6 @@
 #include "settings/scheduler_view.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QGridLayout>
@@ -152,7 +153,6 @@ SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOpt
     grid_->setColumnStretch(1, 1);
 
     connect(list_, &ScheduleListBox::schedulesChanged, this, &SchedulerView::schedulesChanged);
-    connect(list_, &ScheduleListBox::orderChanged, this, &SchedulerView::chainTabs);
     connect(start_, &TimeField::timeEdited, this, [this](TimeOfDay value) { storeBound(true, value); });
     connect(end_, &TimeField::timeEdited, this, [this](TimeOfDay value) { storeBound(false, value); });
     connect(always_, &QRadioButton::clicked, this, [this] { storeVisibility(true); });
@@ -169,7 +169,6 @@ SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOpt
     pollTimer_->start();
 
     refresh();
-    chainTabs();
 }
 
 SchedulerView::~SchedulerView() = default;
@@ -276,7 +275,7 @@ void SchedulerView::armMinuteTimer() {
     minuteTimer_->start(static_cast<int>(wait.count()) + 1);
 }
 
-void SchedulerView::chainTabs() {
+std::vector<QWidget*> SchedulerView::tabStops() const {
     std::vector<QWidget*> chain = list_->tabChain();
     chain.push_back(start_->editor());
     chain.push_back(end_->editor());
@@ -285,9 +284,35 @@ void SchedulerView::chainTabs() {
     if (login_) {
         chain.push_back(login_);
     }
-    for (std::size_t i = 1; i < chain.size(); ++i) {
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    std::erase_if(chain, [this](QWidget* widget) { return !widget->isVisibleTo(this) || !widget->isEnabled(); });
+    return chain;
+}
+
+bool SchedulerView::focusNextPrevChild(bool next) {
+    // Rows come and go in the middle of the form; the reading order, not
+    // the order in which widgets happened to be made, decides where Tab goes.
+    const std::vector<QWidget*> stops = tabStops();
+    QWidget* focused = QApplication::focusWidget();
+    const auto current = std::find_if(stops.begin(), stops.end(), [focused](QWidget* stop) {
+        return focused && (stop == focused || stop->isAncestorOf(focused));
+    });
+    if (current == stops.end() || stops.empty()) {
+        return QWidget::focusNextPrevChild(next);
     }
+    const auto count = static_cast<std::ptrdiff_t>(stops.size());
+    const std::ptrdiff_t index = ((current - stops.begin()) + (next ? 1 : -1) + count) % count;
+    QWidget* target = stops[static_cast<std::size_t>(index)];
+    if (!(target->focusPolicy() & Qt::TabFocus) && !target->focusProxy()) {
+        // A container (the login row's control, say): its first stop.
+        for (QWidget* child : target->findChildren<QWidget*>()) {
+            if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(target)) {
+                target = child;
+                break;
+            }
+        }
+    }
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SchedulerView::paintEvent(QPaintEvent*) {

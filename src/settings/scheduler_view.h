@@ -24,11 +24,11 @@ class TimeField;
 struct SchedulerOptions {
     // Makes the control of the "Open at Login" row; without it the row is
     // left out.
-    std::function<QWidget*(QWidget* parent)> makeLoginControl;
+    std::function<QWidget*(QWidget* parent)> makeLoginControl = {};
     // Called once, right before the form first writes the list over stored
     // bytes that were there, non-empty, and did not decode, with those bytes,
     // so that they can be kept somewhere before they are replaced.
-    std::function<void(const std::string& undecodableBytes)> keepUndecodable;
+    std::function<void(const std::string& undecodableBytes)> keepUndecodable = {};
 };
 
 // The settings form, the whole content of the settings window, exactly 520
@@ -75,6 +75,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void load();
@@ -84,7 +85,8 @@ private:
     void storeVisibility(bool always);
     void updatePreview(Instant minuteStart, bool force);
     void armMinuteTimer();
-    void chainTabs();
+    // Every control Tab stops at, in reading order.
+    [[nodiscard]] std::vector<QWidget*> tabStops() const;
 
     SettingsStore& store_;
     FormClock clock_;
