@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include <QByteArray>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QVariant>
 
 #include "log/user_folders.h"
+#include "platform/ini_byte_string.h"
 
 namespace dawnlet {
 namespace {
@@ -35,6 +38,13 @@ std::optional<std::string> textOf(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList) return utf8(value.toStringList().join(QStringLiteral(", ")));
     if (!value.canConvert<QString>()) return std::nullopt;
     return utf8(value.toString());
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 }  // namespace
@@ -73,7 +83,21 @@ void QSettingsStore::reload() {
     // Converting keys and values once per change, not on every read, keeps
     // the once-a-second reads to a map lookup.
     values_.clear();
-    for (const QString& key : settings_->allKeys()) values_.emplace(utf8(key), settings_->value(key));
+    repaired_.clear();
+    std::optional<std::string> fileText;
+    for (const QString& key : settings_->allKeys()) {
+        QVariant value = settings_->value(key);
+        std::string name = utf8(key);
+        if (isBytes(value)) {
+            if (!fileText) fileText = readWholeFile(path_);
+            const QByteArray qtBytes = value.toByteArray();
+            if (const auto bytes = utf8ByteString(*fileText, name, std::string_view(qtBytes.constData(), static_cast<std::size_t>(qtBytes.size())))) {
+                value = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+                repaired_.emplace(name, value.toByteArray());
+            }
+        }
+        values_.emplace(std::move(name), std::move(value));
+    }
 }
 
 QVariant QSettingsStore::value(std::string_view key) const {
@@ -102,24 +126,32 @@ std::optional<double> QSettingsStore::number(std::string_view key) const {
 
 void QSettingsStore::setText(std::string_view key, std::string_view value) {
     settings_->setValue(qKey(key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-    settings_->sync();
-    reload();
+    commit(key);
 }
 
 void QSettingsStore::setBytes(std::string_view key, std::string_view value) {
     settings_->setValue(qKey(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
-    settings_->sync();
-    reload();
+    commit(key);
 }
 
 void QSettingsStore::setNumber(std::string_view key, double value) {
     settings_->setValue(qKey(key), value);
-    settings_->sync();
-    reload();
+    commit(key);
 }
 
 void QSettingsStore::remove(std::string_view key) {
     settings_->remove(qKey(key));
+    commit(key);
+}
+
+void QSettingsStore::commit(std::string_view changedKey) {
+    // QSettings writes the whole file back from what it read, and it read a
+    // byte string with typed UTF-8 text as Latin-1 and '?'. Handing it the
+    // repaired bytes first makes it write them as escapes, which both it and
+    // a JSON reader read back unchanged.
+    for (const auto& [key, bytes] : repaired_) {
+        if (key != changedKey) settings_->setValue(qKey(key), bytes);
+    }
     settings_->sync();
     reload();
 }

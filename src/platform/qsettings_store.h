@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include <QByteArray>
 #include <QVariant>
 
 #include "platform/settings_store.h"
@@ -57,11 +58,16 @@ private:
 
     [[nodiscard]] std::optional<FileStamp> fileStamp() const;
     void reload();
+    // Writes what the setters changed, `changedKey` among them.
+    void commit(std::string_view changedKey);
     [[nodiscard]] QVariant value(std::string_view key) const;
 
     std::unique_ptr<QSettings> settings_;
     std::string path_;
     std::map<std::string, QVariant, std::less<>> values_;
+    // Byte strings whose typed UTF-8 text QSettings misread, as read right
+    // (platform/ini_byte_string.h).
+    std::map<std::string, QByteArray, std::less<>> repaired_;
     std::optional<FileStamp> stamp_;  // as last read; nothing while the file is missing
 };
 

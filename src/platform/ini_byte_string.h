@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dawnlet {
+
+// QSettings reads a byte string ("@ByteArray(...)") from its INI file by
+// decoding the file's text and then keeping one byte per character: UTF-8
+// typed into the file by hand ("Früh", "早") comes back as Latin-1 bytes or
+// '?', which no JSON reader accepts. This reads the value under `key` in the
+// file's top-level section ([General], or before any section) again, keeping
+// text as its UTF-8 bytes and escapes ("\xc3\xbc", "\"") as the bytes they
+// name, which is how any JSON reader reads the text a user sees in the file.
+//
+// `qtBytes` is QSettings' own reading of the value. The result is given only
+// when the value holds non-ASCII text and the reading agrees with QSettings'
+// wherever QSettings keeps the text whole, so that nothing but the lost
+// characters can differ; nothing otherwise, and the caller keeps `qtBytes`.
+//   iniText "[General]\nschedules=\"@ByteArray([\\\"Fr\xc3\xbch\\\"])\"\n",
+//   key "schedules", qtBytes "[\"Fr\xfch\"]"  gives  "[\"Fr\xc3\xbch\"]".
+[[nodiscard]] std::optional<std::string> utf8ByteString(std::string_view iniText, std::string_view key,
+                                                        std::string_view qtBytes);
+
+}  // namespace dawnlet
