@@ -20,7 +20,7 @@ struct NullLog final : LogSink {
     void log(std::string_view, const std::vector<std::string>&) override {}
 };
 
-constexpr auto kWakeUp = date::sys_days{date::year{2026} / 12 / 16} + std::chrono::hours{20};
+constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{20};
 constexpr const char* kDailyAtEight =
     R"([{"selectedFrequency":"Daily","time":{"hour":20,"minute":0},"isChecked":true}])";
 

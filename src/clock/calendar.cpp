@@ -1,7 +1,6 @@
 #include "clock/calendar.h"
 
 #include <cmath>
-#include <exception>
 
 namespace dawnlet {
 namespace {
@@ -9,27 +8,47 @@ namespace {
 using std::chrono::seconds;
 using std::chrono::sys_seconds;
 
-// date::year holds -32767 ... 32767; staying inside it keeps every instant we
-// form well within the range of Instant's microseconds.
+// std::chrono::year holds -32767 ... 32767; staying inside it keeps every
+// instant we form well within the range of Instant's microseconds.
 constexpr std::int64_t kMinYear = -32767;
 constexpr std::int64_t kMaxYear = 32767;
+
+// Civil seconds are counted from this wall-clock time, as instants are from
+// the Unix epoch; the zone library's civil type does the day arithmetic.
+constexpr absl::CivilSecond kCivilEpoch{1970, 1, 1, 0, 0, 0};
 
 bool inRange(std::int64_t value, std::int64_t low, std::int64_t high) {
     return value >= low && value <= high;
 }
 
+absl::Time toAbsl(Instant instant) {
+    return absl::FromUnixSeconds(std::chrono::floor<seconds>(instant).time_since_epoch().count());
+}
+
+sys_seconds fromAbsl(absl::Time time) {
+    return sys_seconds{seconds{absl::ToUnixSeconds(time)}};
+}
+
+absl::CivilSecond toAbsl(CivilSeconds wall) {
+    return kCivilEpoch + wall.time_since_epoch().count();
+}
+
+CivilSeconds fromAbsl(absl::CivilSecond wall) {
+    return CivilSeconds{seconds{wall - kCivilEpoch}};
+}
+
 // 1 = Sunday ... 7 = Saturday, the numbering of the weekday field.
 std::int64_t weekdayNumber(CivilDays day) {
-    return static_cast<std::int64_t>(date::weekday(day).c_encoding()) + 1;
+    return static_cast<std::int64_t>(std::chrono::weekday(day).c_encoding()) + 1;
 }
 
 std::optional<CivilDays> civilDate(std::int64_t year, std::int64_t month, std::int64_t day) {
     if (!inRange(year, kMinYear, kMaxYear) || !inRange(month, 1, 12) || !inRange(day, 1, 31)) {
         return std::nullopt;
     }
-    const date::year_month_day ymd{date::year{static_cast<int>(year)},
-                                   date::month{static_cast<unsigned>(month)},
-                                   date::day{static_cast<unsigned>(day)}};
+    const std::chrono::year_month_day ymd{std::chrono::year{static_cast<int>(year)},
+                                          std::chrono::month{static_cast<unsigned>(month)},
+                                          std::chrono::day{static_cast<unsigned>(day)}};
     if (!ymd.ok()) return std::nullopt;
     return CivilDays{ymd};
 }
@@ -37,65 +56,68 @@ std::optional<CivilDays> civilDate(std::int64_t year, std::int64_t month, std::i
 }  // namespace
 
 Calendar Calendar::utc() {
-    return Calendar(nullptr);
+    return Calendar(absl::UTCTimeZone());
 }
 
 std::optional<Calendar> Calendar::named(std::string_view zoneName) {
-    if (zoneName.empty()) return std::nullopt;
-    try {
-        return Calendar(date::locate_zone(zoneName));
-    } catch (const std::exception&) {
-        // Unknown names and an unreadable zone database both land here.
-        return std::nullopt;
-    }
+    // The loader would also take a path or a "file:" prefix; a name must stay a name.
+    if (zoneName.empty() || zoneName.starts_with('/') || zoneName.starts_with("file:")) return std::nullopt;
+    absl::TimeZone zone;
+    if (!absl::LoadTimeZone(absl::string_view(zoneName.data(), zoneName.size()), &zone)) return std::nullopt;
+    return Calendar(zone);
+}
+
+std::optional<Calendar> Calendar::fromZoneFile(const std::string& path) {
+    if (!path.starts_with('/')) return std::nullopt;
+    absl::TimeZone zone;
+    if (!absl::LoadTimeZone(path, &zone)) return std::nullopt;
+    return Calendar(zone);
 }
 
 std::string Calendar::zoneName() const {
-    return zone_ != nullptr ? std::string(zone_->name()) : std::string("UTC");
+    return zone_.name();
+}
+
+bool Calendar::hasZoneName() const {
+    return !zone_.name().starts_with('/');
 }
 
 std::chrono::seconds Calendar::utcOffset(Instant instant) const {
-    if (zone_ == nullptr) return seconds{0};
-    return zone_->get_info(std::chrono::floor<seconds>(instant)).offset;
+    return seconds{zone_.At(toAbsl(instant)).offset};
 }
 
 CivilFields Calendar::fields(Instant instant) const {
-    const sys_seconds whole = std::chrono::floor<seconds>(instant);
-    const CivilSeconds wall{(whole + utcOffset(instant)).time_since_epoch()};
-    const CivilDays day = std::chrono::floor<date::days>(wall);
-    const date::year_month_day ymd{day};
-    const date::hh_mm_ss<seconds> time{wall - day};
+    const absl::CivilSecond wall = zone_.At(toAbsl(instant)).cs;
+    const absl::Weekday weekday = absl::GetWeekday(absl::CivilDay(wall));
     return CivilFields{
-        .year = static_cast<int>(ymd.year()),
-        .month = static_cast<unsigned>(ymd.month()),
-        .day = static_cast<unsigned>(ymd.day()),
-        .hour = time.hours().count(),
-        .minute = time.minutes().count(),
-        .second = time.seconds().count(),
-        .weekday = weekdayNumber(day),
+        .year = wall.year(),
+        .month = wall.month(),
+        .day = wall.day(),
+        .hour = wall.hour(),
+        .minute = wall.minute(),
+        .second = wall.second(),
+        // The library counts from Monday = 0.
+        .weekday = (static_cast<std::int64_t>(weekday) + 1) % 7 + 1,
     };
 }
 
 ResolvedWallTime Calendar::resolve(CivilSeconds wallTime) const {
-    if (zone_ == nullptr) {
-        return {sys_seconds{wallTime.time_since_epoch()}, WallTimeKind::unique};
-    }
-    const date::local_info info = zone_->get_info(wallTime);
-    switch (info.result) {
-        case date::local_info::nonexistent:
-            // `second` is the period that begins when the skipped stretch ends.
-            return {info.second.begin, WallTimeKind::skipped};
-        case date::local_info::ambiguous:
-            return {sys_seconds{wallTime.time_since_epoch()} - info.first.offset, WallTimeKind::repeated};
-        case date::local_info::unique:
+    const absl::TimeZone::TimeInfo info = zone_.At(toAbsl(wallTime));
+    switch (info.kind) {
+        case absl::TimeZone::TimeInfo::SKIPPED:
+            // `trans` is the instant at which the skipped stretch ends.
+            return {fromAbsl(info.trans), WallTimeKind::skipped};
+        case absl::TimeZone::TimeInfo::REPEATED:
+            // `pre` reads the time with the offset before the change: the earlier one.
+            return {fromAbsl(info.pre), WallTimeKind::repeated};
+        case absl::TimeZone::TimeInfo::UNIQUE:
         default:
-            return {sys_seconds{wallTime.time_since_epoch()} - info.first.offset, WallTimeKind::unique};
+            return {fromAbsl(info.pre), WallTimeKind::unique};
     }
 }
 
 CivilDays Calendar::civilDay(Instant instant) const {
-    const sys_seconds whole = std::chrono::floor<seconds>(instant);
-    return std::chrono::floor<date::days>(CivilSeconds{(whole + utcOffset(instant)).time_since_epoch()});
+    return std::chrono::floor<std::chrono::days>(fromAbsl(zone_.At(toAbsl(instant)).cs));
 }
 
 std::chrono::sys_seconds Calendar::startOfDay(Instant instant) const {
@@ -121,7 +143,7 @@ std::optional<Instant> Calendar::nextMatch(const WakeUpPattern& pattern, Instant
     // past midnight; ten days cover every weekday with room for a skipped day.
     const CivilDays today = civilDay(after);
     for (int offset = -1; offset <= 9; ++offset) {
-        const CivilDays day = today + date::days{offset};
+        const CivilDays day = today + std::chrono::days{offset};
         if (pattern.weekday && weekdayNumber(day) != *pattern.weekday) continue;
         const Instant match{resolve(CivilSeconds{day} + timeOfDay).instant};
         if (match > after) return match;

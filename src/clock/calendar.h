@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <date/tz.h>
+#include <absl/time/time.h>
 
 namespace dawnlet {
 
@@ -16,8 +16,8 @@ using Instant = std::chrono::sys_time<std::chrono::microseconds>;
 
 // Civil (wall-clock) time: what a clock on the wall shows, with no zone.
 // A civil time may name no instant (clocks skipped it) or two (clocks went back).
-using CivilSeconds = date::local_seconds;
-using CivilDays = date::local_days;
+using CivilSeconds = std::chrono::local_seconds;
+using CivilDays = std::chrono::local_days;
 
 // What a wall-clock time is in a zone.
 enum class WallTimeKind {
@@ -57,20 +57,28 @@ struct WakeUpPattern {
     friend bool operator==(const WakeUpPattern&, const WakeUpPattern&) = default;
 };
 
-// The Gregorian calendar in one time zone. Cheap to copy; the zone data lives
-// for the whole run. Nothing here throws.
+// The Gregorian calendar in one time zone. Cheap to copy (a handle); the zone
+// data, once read, stays loaded for the whole run. Zones come from the system
+// database under $TZDIR (else /usr/share/zoneinfo), with the rule string at
+// the end of each file carrying the rules past its last listed transition, so
+// July 2045 in Europe/Berlin is CEST and "slim" zone files work. Nothing here
+// throws.
 class Calendar {
 public:
-    // A zone of the system database; nullptr stands for UTC, which is what
-    // is left when the database itself cannot be read.
-    explicit Calendar(const date::time_zone* zone) : zone_(zone) {}
-
     [[nodiscard]] static Calendar utc();
-    // A zone by its database name ("Europe/Berlin"); nothing when unknown.
+    // A zone by its database name ("Europe/Berlin"); nothing when unknown or
+    // when the text is a path rather than a name.
     [[nodiscard]] static std::optional<Calendar> named(std::string_view zoneName);
+    // The rules of one zone file given by its absolute path ("/etc/localtime"
+    // when it is a copy, not a link); nothing when it cannot be read as one.
+    // Its zoneName() is the path. A file is read once per run: a later change
+    // of the same path's contents is not seen.
+    [[nodiscard]] static std::optional<Calendar> fromZoneFile(const std::string& path);
 
-    // "Europe/Berlin"; "UTC" for the fallback.
+    // "Europe/Berlin"; "UTC" for the fallback; the path for fromZoneFile.
     [[nodiscard]] std::string zoneName() const;
+    // False when the rules came from a file without a zone name.
+    [[nodiscard]] bool hasZoneName() const;
 
     [[nodiscard]] CivilFields fields(Instant instant) const;
     [[nodiscard]] std::chrono::seconds utcOffset(Instant instant) const;
@@ -99,7 +107,9 @@ public:
     friend bool operator==(const Calendar&, const Calendar&) = default;
 
 private:
-    const date::time_zone* zone_ = nullptr;
+    explicit Calendar(absl::TimeZone zone) : zone_(zone) {}
+
+    absl::TimeZone zone_;
 };
 
 // Seconds since 2001-01-01 00:00:00 UTC, the reference instant of the older

@@ -63,27 +63,41 @@ std::string chooseHostZoneName(const HostZoneSources& sources, bool (*isKnownZon
     return "UTC";
 }
 
-HostZoneSources readHostZoneSources() {
+HostZoneSources readHostZoneSources(const HostZonePaths& paths) {
     HostZoneSources sources;
     if (const char* tz = std::getenv("TZ")) sources.tzVariable = tz;
 
     std::array<char, 4096> buffer{};
-    const ssize_t length = readlink("/etc/localtime", buffer.data(), buffer.size() - 1);
+    const ssize_t length = readlink(paths.localtime.c_str(), buffer.data(), buffer.size() - 1);
     if (length > 0) {
         sources.localtimeTarget = std::string(buffer.data(), static_cast<std::size_t>(length));
-    } else if (std::ifstream file{"/etc/timezone"}; file) {
+    } else if (std::ifstream file{paths.timezone}; file) {
         std::string line;
         if (std::getline(file, line)) sources.timezoneFile = line;
     }
     return sources;
 }
 
-Calendar currentCalendar() {
-    // One database lookup per candidate, as this runs once a second.
-    for (const std::string& name : hostZoneCandidates(readHostZoneSources())) {
+Calendar currentCalendar(const HostZonePaths& paths) {
+    // One database lookup per candidate, as this runs once a second; a zone
+    // once read is held by the library, so a repeat costs a map lookup.
+    for (const std::string& name : hostZoneCandidates(readHostZoneSources(paths))) {
         if (auto calendar = Calendar::named(name)) return *calendar;
     }
-    return Calendar::named("UTC").value_or(Calendar::utc());
+    // A link into a missing database or a copied file: the file itself still
+    // holds the rules. A link is followed to whatever it points at.
+    if (auto calendar = Calendar::fromZoneFile(paths.localtime)) return *calendar;
+    return Calendar::utc();
+}
+
+Calendar currentCalendar() {
+    static const HostZonePaths kHostPaths;
+    return currentCalendar(kHostPaths);
+}
+
+std::string zoneDescription(const Calendar& calendar) {
+    if (calendar.hasZoneName()) return calendar.zoneName();
+    return "unnamed (the rules in " + calendar.zoneName() + ")";
 }
 
 }  // namespace dawnlet

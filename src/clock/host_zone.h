@@ -9,6 +9,12 @@
 
 namespace dawnlet {
 
+// Where the host keeps its zone setting; tests point these elsewhere.
+struct HostZonePaths {
+    std::string localtime = "/etc/localtime";
+    std::string timezone = "/etc/timezone";
+};
+
 // Where the host's current zone comes from, gathered without judging it.
 struct HostZoneSources {
     std::optional<std::string> tzVariable;      // $TZ as set, or nothing
@@ -19,17 +25,26 @@ struct HostZoneSources {
 // The zone names to try, best first: TZ (a leading ':' ignored; a path into
 // the zone database names its zone), the zone /etc/localtime links to (the
 // part after "zoneinfo/"), the name in /etc/timezone. The first that the
-// database holds is the host's zone; with none, UTC.
+// database ($TZDIR, else /usr/share/zoneinfo) holds is the host's zone; with
+// none, the rules in /etc/localtime itself; without those, UTC.
 [[nodiscard]] std::vector<std::string> hostZoneCandidates(const HostZoneSources& sources);
 
 // The first candidate `isKnownZone` accepts, or "UTC".
 [[nodiscard]] std::string chooseHostZoneName(const HostZoneSources& sources,
                                              bool (*isKnownZone)(std::string_view));
 
-[[nodiscard]] HostZoneSources readHostZoneSources();
+[[nodiscard]] HostZoneSources readHostZoneSources(const HostZonePaths& paths = {});
 
 // The calendar of the host's current zone, looked up anew on every call so
-// that a change of zone shows at the next evaluation.
+// that a change of zone shows at the next evaluation. A container that copies
+// its zone file and names it nowhere still gets that file's rules, under the
+// file's path as zone name.
+[[nodiscard]] Calendar currentCalendar(const HostZonePaths& paths);
 [[nodiscard]] Calendar currentCalendar();
+
+// The zone as the launch report names it: "Europe/Berlin", or for rules
+// read from a file that names no zone
+// "unnamed (the rules in /etc/localtime)".
+[[nodiscard]] std::string zoneDescription(const Calendar& calendar);
 
 }  // namespace dawnlet

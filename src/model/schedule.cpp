@@ -48,7 +48,7 @@ std::optional<std::int64_t> secondsOfTime(TimeOfDay time) {
 }
 
 CalendarDate dateOf(CivilDays day) {
-    const date::year_month_day ymd{day};
+    const std::chrono::year_month_day ymd{day};
     return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
             static_cast<unsigned>(ymd.day())};
 }
@@ -110,7 +110,7 @@ CalendarDate nextOccurrenceDate(TimeOfDay time, Instant now, const Calendar& cal
         }
     }
     if (candidate > now) return dateOf(today);
-    return dateOf(today + date::days{1});
+    return dateOf(today + std::chrono::days{1});
 }
 
 ScheduleParameters newSchedule(Instant now, const Calendar& calendar) {

@@ -236,7 +236,7 @@ LaunchSnapshot gatherLaunchSnapshot(const SettingsStore& store, const LoginItemS
     snapshot.systemName = systemName();
     snapshot.machineModel = machineModel();
     const Calendar calendar = currentCalendar();
-    snapshot.zoneName = calendar.zoneName();
+    snapshot.zoneName = zoneDescription(calendar);
 
     const std::string ownName = executable ? baseName(withoutDeletedMark(*executable)) : std::string();
     snapshot.installedCopies =

@@ -1,10 +1,13 @@
 #include "clock/calendar.h"
 
+#include <filesystem>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "support/time_helpers.h"
+#include "support/zone_files.h"
 
 namespace dawnlet {
 namespace {
@@ -14,7 +17,31 @@ using testing::utcInstant;
 using testing::zone;
 
 CivilSeconds wall(int year, unsigned month, unsigned day, int hour, int minute) {
-    return CivilDays{date::year{year} / date::month{month} / date::day{day}} + hours{hour} + minutes{minute};
+    return CivilDays{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}} + hours{hour} +
+           minutes{minute};
+}
+
+// Any combination of fields, as stored data might hold it.
+WakeUpPattern pattern(std::optional<std::int64_t> year, std::optional<std::int64_t> month,
+                      std::optional<std::int64_t> day, std::optional<std::int64_t> weekday, std::int64_t hour,
+                      std::int64_t minute) {
+    WakeUpPattern p;
+    p.year = year;
+    p.month = month;
+    p.day = day;
+    p.weekday = weekday;
+    p.hour = hour;
+    p.minute = minute;
+    return p;
+}
+
+WakeUpPattern daily(std::int64_t hour, std::int64_t minute) {
+    return pattern({}, {}, {}, {}, hour, minute);
+}
+
+WakeUpPattern dated(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour,
+                    std::int64_t minute = 0) {
+    return pattern(year, month, day, {}, hour, minute);
 }
 
 struct ResolveCase {
@@ -23,6 +50,12 @@ struct ResolveCase {
     Instant expected;  // in UTC
     WallTimeKind kind;
 };
+
+void expectResolves(const ResolveCase& c) {
+    const auto resolved = zone(c.zone).resolve(c.wall);
+    EXPECT_EQ(Instant{resolved.instant}, c.expected) << c.zone << " " << c.wall.time_since_epoch().count();
+    EXPECT_EQ(resolved.kind, c.kind) << c.zone << " " << c.wall.time_since_epoch().count();
+}
 
 TEST(Calendar, ResolvesUniqueSkippedAndRepeatedWallTimes) {
     const ResolveCase cases[] = {
@@ -41,21 +74,47 @@ TEST(Calendar, ResolvesUniqueSkippedAndRepeatedWallTimes) {
         {"Australia/Lord_Howe", wall(2024, 4, 7, 1, 45), utcInstant(2024, 4, 6, 14, 45), WallTimeKind::repeated},
         {"Asia/Kathmandu", wall(2024, 1, 1, 7, 0), utcInstant(2024, 1, 1, 1, 15), WallTimeKind::unique},
     };
-    for (const auto& c : cases) {
-        const auto resolved = zone(c.zone).resolve(c.wall);
-        EXPECT_EQ(Instant{resolved.instant}, c.expected) << c.zone << " " << c.wall;
-        EXPECT_EQ(resolved.kind, c.kind) << c.zone << " " << c.wall;
-    }
+    for (const auto& c : cases) expectResolves(c);
+}
+
+// The system's zone files list transitions up to 2037; later ones come from
+// the rule string at the end of each file.
+TEST(Calendar, ResolvesPastTheListedTransitions) {
+    const ResolveCase cases[] = {
+        {"Europe/Berlin", wall(2045, 7, 1, 7, 0), utcInstant(2045, 7, 1, 5, 0), WallTimeKind::unique},
+        {"Europe/Berlin", wall(2045, 3, 26, 2, 30), utcInstant(2045, 3, 26, 1, 0), WallTimeKind::skipped},
+        {"Europe/Berlin", wall(2045, 10, 29, 2, 30), utcInstant(2045, 10, 29, 0, 30), WallTimeKind::repeated},
+        {"Europe/Berlin", wall(2045, 12, 1, 7, 0), utcInstant(2045, 12, 1, 6, 0), WallTimeKind::unique},
+        {"America/New_York", wall(2045, 3, 12, 2, 30), utcInstant(2045, 3, 12, 7, 0), WallTimeKind::skipped},
+        {"America/New_York", wall(2045, 11, 5, 1, 30), utcInstant(2045, 11, 5, 5, 30), WallTimeKind::repeated},
+        // The southern summer spans the new year: AEDT (+11) in January.
+        {"Australia/Sydney", wall(2045, 1, 15, 7, 0), utcInstant(2045, 1, 14, 20, 0), WallTimeKind::unique},
+        {"Australia/Sydney", wall(2045, 10, 1, 2, 30), utcInstant(2045, 9, 30, 16, 0), WallTimeKind::skipped},
+        {"Australia/Sydney", wall(2045, 4, 2, 2, 30), utcInstant(2045, 4, 1, 15, 30), WallTimeKind::repeated},
+        // São Paulo keeps -03 all year since 2019.
+        {"America/Sao_Paulo", wall(2045, 11, 5, 0, 30), utcInstant(2045, 11, 5, 3, 30), WallTimeKind::unique},
+        {"America/Sao_Paulo", wall(2045, 1, 15, 12, 0), utcInstant(2045, 1, 15, 15, 0), WallTimeKind::unique},
+    };
+    for (const auto& c : cases) expectResolves(c);
 }
 
 TEST(Calendar, SplitsInstantsIntoFields) {
     const auto fields = zone("Asia/Kathmandu").fields(utcInstant(2024, 12, 31, 18, 20) + milliseconds{999});
     EXPECT_EQ(fields, (CivilFields{2025, 1, 1, 0, 5, 0, 4}));  // a Wednesday
+    // Before 1970 too: Saturday 1969-12-27, 23:59:59.
+    EXPECT_EQ(Calendar::utc().fields(utcInstant(1969, 12, 27, 23, 59, 59) + milliseconds{500}),
+              (CivilFields{1969, 12, 27, 23, 59, 59, 7}));
+    EXPECT_EQ(zone("Europe/Berlin").fields(utcInstant(2045, 7, 2, 22, 30)), (CivilFields{2045, 7, 3, 0, 30, 0, 2}));
     EXPECT_EQ(zone("Australia/Lord_Howe").utcOffset(utcInstant(2024, 12, 1, 0, 0)), minutes{11 * 60});
+    EXPECT_EQ(zone("Europe/Berlin").utcOffset(utcInstant(2045, 7, 1, 12, 0)), hours{2});
     EXPECT_EQ(Calendar::utc().zoneName(), "UTC");
     EXPECT_EQ(zone("Europe/Berlin").zoneName(), "Europe/Berlin");
+    EXPECT_TRUE(zone("Europe/Berlin").hasZoneName());
     EXPECT_FALSE(Calendar::named("Mars/Olympus"));
     EXPECT_FALSE(Calendar::named(""));
+    // Paths are not names, even when they lead to a zone file.
+    EXPECT_FALSE(Calendar::named("/usr/share/zoneinfo/Europe/Berlin"));
+    EXPECT_FALSE(Calendar::named("file:/usr/share/zoneinfo/Europe/Berlin"));
 }
 
 TEST(Calendar, StartOfDayOnAMidnightJump) {
@@ -82,6 +141,33 @@ TEST(Calendar, NextMatchFollowsTheClockChangeRules) {
     EXPECT_EQ(saoPaulo.nextMatch(halfPastMidnight, utcInstant(2018, 11, 3, 12, 0)), utcInstant(2018, 11, 4, 3, 0));
 }
 
+TEST(Calendar, NextMatchPastTheListedTransitions) {
+    struct MatchCase {
+        const char* zone;
+        WakeUpPattern pattern;
+        Instant after;
+        Instant expected;
+    };
+    const MatchCase cases[] = {
+        {"Europe/Berlin", daily(2, 30), utcInstant(2045, 3, 25, 12, 0), utcInstant(2045, 3, 26, 1, 0)},
+        {"Europe/Berlin", daily(2, 30), utcInstant(2045, 10, 28, 12, 0), utcInstant(2045, 10, 29, 0, 30)},
+        {"Europe/Berlin", daily(2, 30), utcInstant(2045, 10, 29, 0, 45), utcInstant(2045, 10, 30, 1, 30)},
+        // A once schedule for July 2045, counted from today.
+        {"Europe/Berlin", dated(2045, 7, 1, 7), utcInstant(2026, 12, 16, 0, 0),
+         utcInstant(2045, 7, 1, 5, 0)},
+        // Sunday 02:30 on the day New York's clocks skip it.
+        {"America/New_York", pattern({}, {}, {}, 1, 2, 30), utcInstant(2045, 3, 11, 0, 0),
+         utcInstant(2045, 3, 12, 7, 0)},
+        {"Australia/Sydney", daily(7, 0), utcInstant(2045, 1, 10, 0, 0), utcInstant(2045, 1, 10, 20, 0)},
+        {"America/Sao_Paulo", dated(2045, 11, 5, 0, 30), utcInstant(2045, 11, 4, 0, 0),
+         utcInstant(2045, 11, 5, 3, 30)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zone(c.zone).nextMatch(c.pattern, c.after), c.expected) << c.zone << " " << c.pattern.hour << ":"
+                                                                          << c.pattern.minute;
+    }
+}
+
 TEST(Calendar, WeeklyAndDatedMatches) {
     const Calendar utc = Calendar::utc();
     WakeUpPattern monday;
@@ -99,43 +185,34 @@ TEST(Calendar, WeeklyAndDatedMatches) {
     EXPECT_FALSE(utc.nextMatch(dated, utcInstant(2074, 2, 28, 6, 0)));
 }
 
+struct OutOfRangeCase {
+    const char* what;
+    WakeUpPattern pattern;
+};
+
 TEST(Calendar, OutOfRangePatternsNeverMatch) {
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
     constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-    auto pattern = [](auto change) {
-        WakeUpPattern p;
-        p.year = 2030;
-        p.month = 1;
-        p.day = 1;
-        p.hour = 6;
-        change(p);
-        return p;
-    };
-    const WakeUpPattern cases[] = {
-        pattern([](WakeUpPattern& p) { p.hour = 25; }),
-        pattern([](WakeUpPattern& p) { p.minute = -5; }),
-        pattern([](WakeUpPattern& p) { p.minute = 60; }),
-        pattern([](WakeUpPattern& p) { p.month = 13; }),
-        pattern([](WakeUpPattern& p) { p.month = 0; }),
-        pattern([](WakeUpPattern& p) { p.month = 2, p.day = 30; }),
-        pattern([](WakeUpPattern& p) { p.year = 2031, p.month = 2, p.day = 29; }),
-        pattern([](WakeUpPattern& p) { p.day = 0; }),
-        pattern([kMax](WakeUpPattern& p) { p.year = kMax; }),
-        pattern([kMin](WakeUpPattern& p) { p.year = kMin; }),
-        pattern([kMax](WakeUpPattern& p) { p.hour = kMax; }),
-        pattern([kMin](WakeUpPattern& p) { p.minute = kMin; }),
-        pattern([kMax](WakeUpPattern& p) { p.day = kMax; }),
-        pattern([](WakeUpPattern& p) { p.weekday = 8; }),
-        pattern([](WakeUpPattern& p) { p.year.reset(); }),  // a partial date
-        pattern([](WakeUpPattern& p) { p.weekday = 2; }),   // 2030-01-01 is a Tuesday
+    const OutOfRangeCase cases[] = {
+        {"hour 25", dated(2030, 1, 1, 25)},
+        {"minute -5", dated(2030, 1, 1, 6, -5)},
+        {"minute 60", dated(2030, 1, 1, 6, 60)},
+        {"month 13", dated(2030, 13, 1, 6)},
+        {"month 0", dated(2030, 0, 1, 6)},
+        {"30 February", dated(2030, 2, 30, 6)},
+        {"29 February of a common year", dated(2031, 2, 29, 6)},
+        {"day 0", dated(2030, 1, 0, 6)},
+        {"largest year", dated(kMax, 1, 1, 6)},
+        {"smallest year", dated(kMin, 1, 1, 6)},
+        {"largest hour", dated(2030, 1, 1, kMax)},
+        {"smallest minute", dated(2030, 1, 1, 6, kMin)},
+        {"largest day", dated(2030, 1, kMax, 6)},
+        {"weekday 8", pattern(2030, 1, 1, 8, 6, 0)},
+        {"no year", pattern({}, 1, 1, {}, 6, 0)},
+        {"a Monday that is a Tuesday", pattern(2030, 1, 1, 2, 6, 0)},
     };
     const Calendar berlin = zone("Europe/Berlin");
-    for (const auto& c : cases) {
-        EXPECT_FALSE(berlin.nextMatch(c, utcInstant(2024, 1, 1, 0, 0))) << c.year.value_or(-1) << "-"
-                                                                      << c.month.value_or(-1) << "-"
-                                                                      << c.day.value_or(-1) << " " << c.hour
-                                                                      << ":" << c.minute;
-    }
+    for (const auto& c : cases) EXPECT_FALSE(berlin.nextMatch(c.pattern, utcInstant(2024, 1, 1, 0, 0))) << c.what;
 }
 
 TEST(Calendar, ReferenceSecondsOfTheOlderForm) {
@@ -145,6 +222,41 @@ TEST(Calendar, ReferenceSecondsOfTheOlderForm) {
                        -1e18}) {
         EXPECT_FALSE(instantFromReferenceSeconds(bad)) << bad;
     }
+}
+
+// A zone of our own, compiled "slim": its file lists transitions only up to
+// the last change of rules (2010) and leaves the rest to its rule string.
+// Standard time +03, summer time +04 from the last Sunday of March 02:00 to
+// the last Sunday of October 03:00; +02 all year before 2010.
+TEST(Calendar, ReadsSlimZoneFilesUnderTzdir) {
+    testing::TemporaryFolder folder;
+    const auto zoneDir = folder.path() / "zoneinfo";
+    ASSERT_TRUE(testing::compileSlimZone(zoneDir, "Dawnlet/SlimCalendar"));
+    testing::ScopedEnv tzdir("TZDIR", zoneDir.string());
+
+    const auto slim = Calendar::named("Dawnlet/SlimCalendar");
+    ASSERT_TRUE(slim);
+    EXPECT_EQ(slim->zoneName(), "Dawnlet/SlimCalendar");
+    struct OffsetCase {
+        Instant at;
+        seconds offset;
+    };
+    const OffsetCase offsets[] = {
+        {utcInstant(2009, 7, 15, 12, 0), hours{2}},   {utcInstant(2026, 1, 15, 12, 0), hours{3}},
+        {utcInstant(2026, 7, 15, 12, 0), hours{4}},   {utcInstant(2026, 12, 16, 12, 0), hours{3}},
+        {utcInstant(2045, 7, 15, 12, 0), hours{4}},   {utcInstant(2045, 12, 15, 12, 0), hours{3}},
+    };
+    for (const auto& c : offsets) {
+        EXPECT_EQ(slim->utcOffset(c.at), c.offset) << c.at.time_since_epoch().count();
+    }
+    const ResolveCase changes[] = {
+        // Sunday 29 March 2026: 02:00 -> 03:00, at 23:00 UTC the evening before.
+        {"Dawnlet/SlimCalendar", wall(2026, 3, 29, 2, 30), utcInstant(2026, 3, 28, 23, 0), WallTimeKind::skipped},
+        // Sunday 29 October 2045: 03:00 -> 02:00, so 02:30 is first shown at +04.
+        {"Dawnlet/SlimCalendar", wall(2045, 10, 29, 2, 30), utcInstant(2045, 10, 28, 22, 30),
+         WallTimeKind::repeated},
+    };
+    for (const auto& c : changes) expectResolves(c);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "clock/host_zone.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "support/time_helpers.h"
+#include "support/zone_files.h"
 
 namespace dawnlet {
 namespace {
@@ -33,13 +39,57 @@ TEST(HostZone, ChoosesTzThenTheLocaltimeLinkThenUtc) {
 }
 
 TEST(HostZone, CurrentCalendarFollowsTzAtEveryCall) {
-    const char* saved = std::getenv("TZ");
-    const std::string before = saved ? saved : "";
-    setenv("TZ", "Asia/Kathmandu", 1);
+    testing::ScopedEnv tz("TZ", "Asia/Kathmandu");
     EXPECT_EQ(currentCalendar().zoneName(), "Asia/Kathmandu");
     setenv("TZ", ":America/Sao_Paulo", 1);
     EXPECT_EQ(currentCalendar().zoneName(), "America/Sao_Paulo");
-    if (saved) setenv("TZ", before.c_str(), 1); else unsetenv("TZ");
+}
+
+// Stand-ins for /etc/localtime and /etc/timezone in a temporary folder, with
+// a database of one zone of our own under TZDIR.
+class HostZoneFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testing::compileSlimZone(zoneDir(), "Dawnlet/SlimHost"));
+        paths_.localtime = (folder_.path() / "localtime").string();
+        paths_.timezone = (folder_.path() / "timezone").string();
+    }
+    [[nodiscard]] std::filesystem::path zoneDir() const { return folder_.path() / "zoneinfo"; }
+    void writeTimezoneFile(const std::string& text) const { std::ofstream(paths_.timezone) << text; }
+
+    testing::TemporaryFolder folder_;
+    testing::ScopedEnv tz_{"TZ", std::nullopt};
+    testing::ScopedEnv tzdir_{"TZDIR", zoneDir().string()};
+    HostZonePaths paths_;
+};
+
+TEST_F(HostZoneFiles, LooksLinkedNamesUpUnderTzdir) {
+    std::filesystem::create_symlink(zoneDir() / "Dawnlet/SlimHost", paths_.localtime);
+    const Calendar calendar = currentCalendar(paths_);
+    EXPECT_EQ(calendar.zoneName(), "Dawnlet/SlimHost");
+    EXPECT_EQ(zoneDescription(calendar), "Dawnlet/SlimHost");
+    EXPECT_EQ(calendar.utcOffset(testing::utcInstant(2045, 7, 1, 12, 0)), std::chrono::hours{4});
+}
+
+TEST_F(HostZoneFiles, UsesTheRulesOfACopiedFileThatNamesNoZone) {
+    std::filesystem::copy_file(zoneDir() / "Dawnlet/SlimHost", paths_.localtime);
+    writeTimezoneFile("Mars/Base\n");
+    const Calendar calendar = currentCalendar(paths_);
+    EXPECT_FALSE(calendar.hasZoneName());
+    EXPECT_EQ(zoneDescription(calendar), "unnamed (the rules in " + paths_.localtime + ")");
+    EXPECT_EQ(calendar.utcOffset(testing::utcInstant(2026, 7, 1, 12, 0)), std::chrono::hours{4});
+    EXPECT_EQ(calendar.utcOffset(testing::utcInstant(2026, 12, 1, 12, 0)), std::chrono::hours{3});
+
+    // A name, where there is one, wins over the file's bare rules.
+    writeTimezoneFile("Dawnlet/SlimHost\n");
+    EXPECT_EQ(currentCalendar(paths_).zoneName(), "Dawnlet/SlimHost");
+}
+
+TEST_F(HostZoneFiles, FallsBackToUtc) {
+    std::ofstream(paths_.localtime) << "not a zone file";
+    EXPECT_EQ(currentCalendar(paths_).zoneName(), "UTC");
+    paths_.localtime = (folder_.path() / "missing").string();
+    EXPECT_EQ(currentCalendar(paths_).zoneName(), "UTC");
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ TEST(WakeUp, OnceFiftyYearsAhead) {
     const Calendar utc = Calendar::utc();
     const auto far = schedule(Frequency::once, {6, 0}, {}, {2074, 5, 6});
     const Instant now = testing::utcInstant(2024, 5, 6, 6, 0);
-    const std::int64_t days = (CivilDays{date::year{2074} / 5 / 6} - CivilDays{date::year{2024} / 5 / 6}).count();
+    const std::int64_t days =
+        (CivilDays{std::chrono::year{2074} / 5 / 6} - CivilDays{std::chrono::year{2024} / 5 / 6}).count();
     EXPECT_EQ(nextWakeUpSeconds({far}, now, utc), std::vector<std::int64_t>{days * 86400});
 }
 

@@ -31,7 +31,7 @@ struct RecordingLog final : LogSink {
 };
 
 // One daily wake-up at 20:00 UTC; the clock is set by how far away it is.
-constexpr auto kWakeUp = date::sys_days{date::year{2026} / 12 / 16} + std::chrono::hours{20};
+constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{20};
 constexpr const char* kDailyAtEight =
     R"([{"selectedFrequency":"Daily","time":{"hour":20,"minute":0},"isChecked":true}])";
 

@@ -21,9 +21,9 @@ inline Calendar zone(std::string_view name) {
 // (resolved as the calendar resolves), plus some microseconds.
 inline Instant at(const Calendar& calendar, int year, unsigned month, unsigned day, int hour, int minute,
                   int second = 0, long micros = 0) {
-    const CivilSeconds wall = CivilDays{date::year{year} / date::month{month} / date::day{day}} +
-                              std::chrono::hours{hour} + std::chrono::minutes{minute} +
-                              std::chrono::seconds{second};
+    const CivilDays date{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
+    const CivilSeconds wall =
+        date + std::chrono::hours{hour} + std::chrono::minutes{minute} + std::chrono::seconds{second};
     return Instant{calendar.resolve(wall).instant} + std::chrono::microseconds{micros};
 }
 
