@@ -78,7 +78,7 @@ HostZoneSources readHostZoneSources(const HostZonePaths& paths) {
     return sources;
 }
 
-Calendar currentCalendar(const HostZonePaths& paths) {
+Calendar currentCalendarFrom(const HostZonePaths& paths) {
     // One database lookup per candidate, as this runs once a second; a zone
     // once read is held by the library, so a repeat costs a map lookup.
     for (const std::string& name : hostZoneCandidates(readHostZoneSources(paths))) {
@@ -92,7 +92,7 @@ Calendar currentCalendar(const HostZonePaths& paths) {
 
 Calendar currentCalendar() {
     static const HostZonePaths kHostPaths;
-    return currentCalendar(kHostPaths);
+    return currentCalendarFrom(kHostPaths);
 }
 
 std::string zoneDescription(const Calendar& calendar) {

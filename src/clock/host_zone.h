@@ -39,7 +39,7 @@ struct HostZoneSources {
 // that a change of zone shows at the next evaluation. A container that copies
 // its zone file and names it nowhere still gets that file's rules, under the
 // file's path as zone name.
-[[nodiscard]] Calendar currentCalendar(const HostZonePaths& paths);
+[[nodiscard]] Calendar currentCalendarFrom(const HostZonePaths& paths);
 [[nodiscard]] Calendar currentCalendar();
 
 // The zone as the launch report names it: "Europe/Berlin", or for rules

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(HostZoneFiles, LooksLinkedNamesUpUnderTzdir) {
     std::filesystem::create_symlink(zoneDir() / "Dawnlet/SlimHost", paths_.localtime);
-    const Calendar calendar = currentCalendar(paths_);
+    const Calendar calendar = currentCalendarFrom(paths_);
     EXPECT_EQ(calendar.zoneName(), "Dawnlet/SlimHost");
     EXPECT_EQ(zoneDescription(calendar), "Dawnlet/SlimHost");
     EXPECT_EQ(calendar.utcOffset(testing::utcInstant(2045, 7, 1, 12, 0)), std::chrono::hours{4});
@@ -74,7 +74,7 @@ TEST_F(HostZoneFiles, LooksLinkedNamesUpUnderTzdir) {
 TEST_F(HostZoneFiles, UsesTheRulesOfACopiedFileThatNamesNoZone) {
     std::filesystem::copy_file(zoneDir() / "Dawnlet/SlimHost", paths_.localtime);
     writeTimezoneFile("Mars/Base\n");
-    const Calendar calendar = currentCalendar(paths_);
+    const Calendar calendar = currentCalendarFrom(paths_);
     EXPECT_FALSE(calendar.hasZoneName());
     EXPECT_EQ(zoneDescription(calendar), "unnamed (the rules in " + paths_.localtime + ")");
     EXPECT_EQ(calendar.utcOffset(testing::utcInstant(2026, 7, 1, 12, 0)), std::chrono::hours{4});
@@ -82,14 +82,14 @@ TEST_F(HostZoneFiles, UsesTheRulesOfACopiedFileThatNamesNoZone) {
 
     // A name, where there is one, wins over the file's bare rules.
     writeTimezoneFile("Dawnlet/SlimHost\n");
-    EXPECT_EQ(currentCalendar(paths_).zoneName(), "Dawnlet/SlimHost");
+    EXPECT_EQ(currentCalendarFrom(paths_).zoneName(), "Dawnlet/SlimHost");
 }
 
 TEST_F(HostZoneFiles, FallsBackToUtc) {
     std::ofstream(paths_.localtime) << "not a zone file";
-    EXPECT_EQ(currentCalendar(paths_).zoneName(), "UTC");
+    EXPECT_EQ(currentCalendarFrom(paths_).zoneName(), "UTC");
     paths_.localtime = (folder_.path() / "missing").string();
-    EXPECT_EQ(currentCalendar(paths_).zoneName(), "UTC");
+    EXPECT_EQ(currentCalendarFrom(paths_).zoneName(), "UTC");
 }
 
 }  // namespace
