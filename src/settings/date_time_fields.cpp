@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -39,8 +40,13 @@ QString fullYearFormat(QString format) {
     return format;
 }
 
+// Schedules have no seconds and no zone; some locales' short formats show
+// both.
 QString timeOfDayFormat() {
-    return QLocale().timeFormat(QLocale::ShortFormat);
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    return format.trimmed();
 }
 
 QString durationFormat() {
@@ -88,6 +94,7 @@ FieldBox::FieldBox(const QString& format, Fill fill, QWidget* parent)
     editor_->setFrame(false);
     editor_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     editor_->setCalendarPopup(false);
+    editor_->setAlignment(Qt::AlignCenter);
     // The tint behind shows through.
     QPalette clear = editor_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
