@@ -20,6 +20,7 @@
 #include "platform/show_log.h"
 #include "platform/single_instance.h"
 #include "platform/status_item.h"
+#include "settings/scheduler_view.h"
 
 int main(int argc, char* argv[]) {
     using namespace dawnlet;
@@ -68,6 +69,9 @@ int main(int argc, char* argv[]) {
                 showLog(log, gatherLaunchSnapshot(store, loginItem), statusLine, log.file());
             },
         .quitApplication = [] { QCoreApplication::quit(); },
+        .makeForm = [&store]() -> std::unique_ptr<QWidget> {
+            return std::make_unique<SchedulerView>(store, systemFormClock());
+        },
     };
     AppDelegate delegate(std::move(services));
 
