@@ -54,4 +54,16 @@ std::vector<std::int64_t> nextWakeUpSeconds(const std::vector<ScheduleParameters
     return values;
 }
 
+std::vector<Instant> nextWakeUpInstants(const std::vector<ScheduleParameters>& schedules, Instant now,
+                                        const Calendar& calendar) {
+    std::vector<Instant> instants;
+    for (const ScheduleParameters& schedule : schedules) {
+        if (!schedule.isEnabled) continue;
+        for (const WakeUpPattern& pattern : wakeUpComponents(schedule)) {
+            if (const auto match = calendar.nextMatch(pattern, now)) instants.push_back(*match);
+        }
+    }
+    return instants;
+}
+
 }  // namespace dawnlet

@@ -20,4 +20,8 @@ namespace dawnlet {
 [[nodiscard]] std::vector<std::int64_t> nextWakeUpSeconds(
     const std::vector<ScheduleParameters>& schedules, Instant now, const Calendar& calendar);
 
+// The instants behind `nextWakeUpSeconds`, in the same order.
+[[nodiscard]] std::vector<Instant> nextWakeUpInstants(const std::vector<ScheduleParameters>& schedules,
+                                                      Instant now, const Calendar& calendar);
+
 }  // namespace dawnlet
