@@ -181,6 +181,15 @@ void MenuBarItem::recreateStatusItem() {
     shown_ = std::monostate{};
 }
 
+void MenuBarItem::reportUndecodable(const std::string& stored, const ScheduleDecodeFailure& failure) {
+    // Every tick sees the same bytes until the user mends them; each value
+    // that does not decode is worth one line, even when it comes back later.
+    if (stored == lastUndecodable_) return;
+    lastUndecodable_ = stored;
+    if (!reportedUndecodable_.insert(std::hash<std::string>{}(stored)).second) return;
+    log_.log("Can't read the stored schedules, counting none: " + failure.text());
+}
+
 void MenuBarItem::update() {
     store_.refresh();
     const StoredSettings settings = readStoredSettings(store_);
@@ -189,6 +198,7 @@ void MenuBarItem::update() {
     const Calendar calendar = calendar_();
     const Countdown countdown =
         currentCountdown(settings, decoder_.decode(settings.schedules, now, calendar), now, calendar);
+    if (const auto& failure = decoder_.failure()) reportUndecodable(*settings.schedules, *failure);
 
     std::string summary = visibilitySummary(onlyWhenCounting, countdown);
     if (loggedCountdown_ != summary) {

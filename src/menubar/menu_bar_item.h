@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 
 #include <QObject>
@@ -106,6 +108,7 @@ private:
     [[nodiscard]] std::unique_ptr<StatusItem> makeStatusItem();
     void recreateStatusItem();
     void draw(const std::variant<Symbol, Badge>& content);
+    void reportUndecodable(const std::string& stored, const ScheduleDecodeFailure& failure);
 
     StatusItemFactory makeItem_;
     SettingsStore& store_;
@@ -121,6 +124,10 @@ private:
     ScheduleDecoder decoder_;
     Shown shown_;
     std::optional<std::string> loggedCountdown_;
+    // The stored lists that did not decode and were logged, by hash, and the
+    // last one seen, so that a lasting fault costs a comparison per tick.
+    std::unordered_set<std::size_t> reportedUndecodable_;
+    std::string lastUndecodable_;
 };
 
 }  // namespace dawnlet

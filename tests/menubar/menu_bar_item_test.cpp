@@ -122,6 +122,30 @@ TEST_F(MenuBarItemTest, LogsTheSummaryOnlyWhenItChanges) {
     EXPECT_EQ(trays.created(), 1);  // badge to symbol on the same item
 }
 
+TEST_F(MenuBarItemTest, SaysOncePerStoredValueWhyTheListDoesNotDecode) {
+    const std::string monthly = R"([{"selectedFrequency":"Monthly"}])";
+    const std::string notJson = "[{";
+    store.setBytes("schedules", monthly);
+    start();
+    item->update();
+    item->update();
+    EXPECT_THAT(takeLines(), Contains(R"(Can't read the stored schedules, counting none: Schedule 1: )"
+                                      R"("selectedFrequency" must be "Daily", "Weekly" or "Once", found "Monthly")"));
+
+    const auto undecodableLines = [this] {
+        int count = 0;
+        for (const std::string& line : takeLines()) count += line.starts_with("Can't read the stored schedules") ? 1 : 0;
+        return count;
+    };
+    for (const auto& [stored, expected] : std::vector<std::pair<std::string, int>>{
+             {notJson, 1}, {monthly, 0}, {kDailyAtEight, 0}, {notJson, 0}, {notJson + " ", 1}}) {
+        store.setBytes("schedules", stored);
+        item->update();
+        item->update();
+        EXPECT_EQ(undecodableLines(), expected) << stored;
+    }
+}
+
 TEST_F(MenuBarItemTest, HidesWhenTheCountdownEndsAndRecreatesWhenItBegins) {
     store.setText("showMenu", "counting");
     store.setNumber("NSStatusItem Preferred Position DawnletCountdown", 645);
