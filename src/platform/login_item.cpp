@@ -277,8 +277,8 @@ std::optional<LoginItemError> XdgAutostartLoginItem::setEnabled(bool enabled) {
 }
 
 std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
-    if (!executable_) return LoginItemError{"Dawnlet can't tell where its program file is, so it can't open at login."};
-    auto text = autostartEntryText(*executable_);
+    // A path that cannot be found is refused as relative, with the same words.
+    auto text = autostartEntryText(executable_ ? *executable_ : runningExecutable().value_or(""));
     if (auto* refusal = std::get_if<LoginItemError>(&text)) return std::move(*refusal);
     if (entry_.empty()) {
         return LoginItemError{"Dawnlet can't find your home folder, so it has nowhere to put its autostart entry."};

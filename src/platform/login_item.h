@@ -101,15 +101,17 @@ private:
 
 // The login item as an XDG autostart entry in the user's config folder.
 //
-// On writes the whole entry for `executable` anew (temporary file in the
-// same folder, fsync, rename; missing folders are made 0700); a failed write
-// leaves the earlier entry, or none, and no temporary file. Off removes the
-// entry; no entry is already off. Failures carry strerror's text, or the
-// refusal of autostartEntryText.
+// On writes the whole entry anew (temporary file in the same folder, fsync,
+// rename; missing folders are made 0700) for `executable`, or without one
+// for runningExecutable() as it is at that moment, so that a program moved
+// while it runs writes its new place. A failed write leaves the earlier
+// entry, or none, and no temporary file. Off removes the entry; no entry is
+// already off. Failures carry strerror's text, or the refusal of
+// autostartEntryText.
 class XdgAutostartLoginItem final : public LoginItemService {
 public:
     explicit XdgAutostartLoginItem(std::filesystem::path entry = autostartEntryPath(),
-                                   std::optional<std::filesystem::path> executable = runningExecutable())
+                                   std::optional<std::filesystem::path> executable = std::nullopt)
         : entry_(std::move(entry)), executable_(std::move(executable)) {}
     [[nodiscard]] bool isEnabled() const override;
     [[nodiscard]] std::optional<LoginItemError> setEnabled(bool enabled) override;

@@ -240,7 +240,7 @@ TEST_F(AutostartFolder, FailuresCarryTheSystemsMessage) {
     fs::create_directories(folderEntry / "inside");
     EXPECT_EQ(XdgAutostartLoginItem(folderEntry, program_).setEnabled(false), LoginItemError{"Is a directory"});
 
-    EXPECT_EQ(XdgAutostartLoginItem(entry_, std::nullopt).setEnabled(true)->message,
+    EXPECT_EQ(XdgAutostartLoginItem(entry_, "dawnlet").setEnabled(true)->message,
               "Dawnlet can't tell where its program file is, so it can't open at login.");
     const auto refused = XdgAutostartLoginItem(entry_, root() / "100%" / "dawnlet").setEnabled(true);
     ASSERT_TRUE(refused);
@@ -274,8 +274,12 @@ TEST_F(AutostartFolder, TheEntryPathFollowsXdgConfigHome) {
     ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
 }
 
-TEST(RunningExecutable, IsThisTestProgram) {
-    EXPECT_EQ(runningExecutable(), fs::read_symlink("/proc/self/exe"));
+TEST_F(AutostartFolder, WithoutAGivenProgramTheEntryStartsThisOne) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(runningExecutable(), self);
+    XdgAutostartLoginItem loginItem(entry_);
+    ASSERT_EQ(loginItem.setEnabled(true), std::nullopt);
+    EXPECT_EQ(autostartProgram(execValue(readFile(entry_))), self.string());
 }
 
 // What a desktop session does with the entry: the validator finds nothing to
