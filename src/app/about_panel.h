@@ -14,7 +14,8 @@ namespace dawnlet {
 
 // The credits under the name and version: "By " + the authors, and below it
 // the product page as a link whose text is the address without its scheme
-// and trailing slash ("https://dawnlet.org/" shows as "dawnlet.org").
+// and trailing slash ("https://example.org/dawnlet/" shows as
+// "example.org/dawnlet").
 struct AboutCredits {
     QString authorsLine;
     QString linkText;
@@ -24,7 +25,8 @@ struct AboutCredits {
 };
 
 [[nodiscard]] AboutCredits aboutCredits(std::string_view authors, std::string_view homepage);
-// From the build's options.
+// From the build's options: DAWNLET_AUTHORS and DAWNLET_HOMEPAGE, which is
+// empty unless a packager sets it, so that by default no link shows.
 [[nodiscard]] AboutCredits aboutCredits();
 
 // The About dialog: the program's icon, "Dawnlet", its version and the

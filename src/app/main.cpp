@@ -5,7 +5,11 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/app_delegate.h"
 #include "build_info.h"
@@ -22,8 +26,37 @@
 #include "platform/status_item.h"
 #include "settings/scheduler_view.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: dawnlet [--login]\n"
+    "Shows in the system tray how long remains until the next wake-up.\n"
+    "Started again while it runs, it brings its settings window back.\n"
+    "\n"
+    "  --login    stay in the tray without opening the settings window\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n";
+
+// Answered before Qt starts, so that neither needs a display. The exit
+// status, or nothing when the program should run.
+std::optional<int> answerInformationRequest(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const bool version = argument == "--version";
+        if (!version && argument != "--help" && argument != "-h") continue;
+        const std::string text =
+            version ? "dawnlet " + std::string(dawnlet::build::kVersion) + "\n" : std::string(kUsage);
+        return std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0 ? 1 : 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     using namespace dawnlet;
+
+    if (const auto status = answerInformationRequest(argc, argv)) return *status;
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Dawnlet"));
