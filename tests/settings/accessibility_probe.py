@@ -1,0 +1,120 @@
+"""Drives the open settings form of a running dawnlet over AT-SPI.
+
+Checks that the controls carry their names and roles, that the ones a
+keyboard user needs can take the focus, and that actions taken as an
+assistive technology takes them change what is stored: "Add Schedule"
+adds a row, a row's "Enabled" switch toggles, and "Move Down" moves a
+schedule. The settings file is $SETTINGS.
+"""
+
+import os
+import sys
+import time
+
+import pyatspi
+
+TIMEOUT = 90
+
+
+def wait_for(what, find):
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        try:
+            found = find()
+        except Exception:  # the tree changes under us while rows come and go
+            found = None
+        if found:
+            return found
+        time.sleep(0.2)
+    sys.exit("timed out waiting for " + what)
+
+
+def descendants(root, predicate):
+    return pyatspi.findAllDescendants(root, predicate)
+
+
+def form_window():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is None or app.name.lower() != "dawnlet":
+            continue
+        for window in app:
+            if window is not None and window.name == "Dawnlet" and window.getRole() == pyatspi.ROLE_FRAME:
+                return window
+    return None
+
+
+def named(root, name, role=None):
+    found = descendants(root, lambda a: a.name == name and (role is None or a.getRole() == role))
+    return found
+
+
+def do_action(accessible, name):
+    action = accessible.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if name not in names:
+        sys.exit("%s offers %s, not %r" % (accessible.name, names, name))
+    action.doAction(names.index(name))
+
+
+def stored_settings():
+    try:
+        with open(os.environ["SETTINGS"], encoding="utf-8") as settings:
+            return settings.read()
+    except FileNotFoundError:
+        return ""
+
+
+def checked(accessible):
+    return accessible.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def main():
+    window = wait_for("the settings window", form_window)
+    add = wait_for("Add Schedule", lambda: named(window, "Add Schedule", pyatspi.ROLE_PUSH_BUTTON))[0]
+    assert add.getState().contains(pyatspi.STATE_FOCUSABLE), "Add Schedule cannot take the focus"
+
+    for name, role in [("Always", pyatspi.ROLE_RADIO_BUTTON),
+                       ("When Counting Down (Re-launch for Settings)", pyatspi.ROLE_RADIO_BUTTON),
+                       ("Countdown Start", None), ("Countdown End", None)]:
+        assert named(window, name, role), "no control named %r" % name
+    group = named(window, "Show Menu Item")
+    assert any(len(named(g, "Always", pyatspi.ROLE_RADIO_BUTTON)) == 1 for g in group), \
+        "the radio buttons are not in a container named Show Menu Item"
+
+    do_action(add, "Press")
+    do_action(add, "Press")
+    rows = wait_for("two schedule rows",
+                    lambda: (lambda found: found if len(found) == 2 else None)(
+                        descendants(window, lambda a: a.getRole() == pyatspi.ROLE_LIST_ITEM)))
+    wait_for("the two schedules to be stored", lambda: stored_settings().count("selectedFrequency") == 2)
+
+    switches = [named(row, "Enabled", pyatspi.ROLE_CHECK_BOX)[0] for row in rows]
+    assert all(checked(s) for s in switches), "a new schedule is not enabled"
+    assert all(s.getState().contains(pyatspi.STATE_FOCUSABLE) for s in switches)
+    do_action(switches[0], "Toggle")
+    wait_for("the first schedule switched off", lambda: 'isChecked\\":false' in stored_settings())
+
+    menu = named(rows[0], "Daily", pyatspi.ROLE_PUSH_BUTTON)
+    assert menu, "the frequency menu does not read Daily"
+    assert menu[0].getState().contains(pyatspi.STATE_FOCUSABLE)
+
+    do_action(rows[0], "Move Down")
+
+    def order_swapped():
+        current = descendants(window, lambda a: a.getRole() == pyatspi.ROLE_LIST_ITEM)
+        if len(current) != 2:
+            return False
+        first = named(current[0], "Enabled", pyatspi.ROLE_CHECK_BOX)[0]
+        second = named(current[1], "Enabled", pyatspi.ROLE_CHECK_BOX)[0]
+        return checked(first) and not checked(second)
+
+    wait_for("the switched-off schedule to move down", order_swapped)
+    settings = stored_settings()
+    assert settings.index('isChecked\\":true') < settings.index('isChecked\\":false'), \
+        "the stored order did not follow the move"
+    print("form checked over AT-SPI: names, roles, focus, add, toggle, move")
+
+
+if __name__ == "__main__":
+    main()
