@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QFont>
 #include <QGuiApplication>
@@ -195,24 +196,30 @@ BadgeEnvironment currentBadgeEnvironment() {
     };
 }
 
-QImage badgeImage(std::string_view text, double progress, bool fullOpacity,
-                  const BadgeEnvironment& environment) {
+namespace {
+
+// The pill at `scale` device pixels per logical pixel, `heightPixels` high
+// when given, else as high as the text asks at that scale.
+QImage drawBadge(std::string_view text, double progress, bool fullOpacity, const BadgeEnvironment& environment,
+                 double scale, std::optional<int> heightPixels) {
     const QFont font = badgeFont();
     const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const QRectF bounds = measuringBounds(font, measuringText(shown));
 
-    const double scale = environment.scale > 0 ? environment.scale : 1.0;
+    if (heightPixels) {
+        scale = *heightPixels / (bounds.height() * 1.83);
+    }
     const int widthPixels =
         nearestPixels(((bounds.height() + bounds.height()) * 0.7 + bounds.width()) * scale);
-    const int heightPixels = nearestPixels(bounds.height() * 1.83 * scale);
+    const int height = heightPixels ? *heightPixels : nearestPixels(bounds.height() * 1.83 * scale);
 
-    QImage image(widthPixels, heightPixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image(widthPixels, height, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
 
     const BadgeColours colours =
         badgeColours(progress, fullOpacity, environment.appearance, environment.label);
-    const QRectF pill(0, 0, widthPixels / scale, heightPixels / scale);
+    const QRectF pill(0, 0, widthPixels / scale, height / scale);
 
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -230,6 +237,25 @@ QImage badgeImage(std::string_view text, double progress, bool fullOpacity,
     painter.setPen(colours.text);
     painter.drawText(origin, shown);
     return image;
+}
+
+}  // namespace
+
+QImage badgeImage(std::string_view text, double progress, bool fullOpacity,
+                  const BadgeEnvironment& environment) {
+    const double scale = environment.scale > 0 ? environment.scale : 1.0;
+    return drawBadge(text, progress, fullOpacity, environment, scale, std::nullopt);
+}
+
+QImage panelBadgeImage(std::string_view text, double progress, bool fullOpacity,
+                       const BadgeEnvironment& environment, int heightPixels) {
+    QImage image = drawBadge(text, progress, fullOpacity, environment, 1.0, std::max(1, heightPixels));
+    image.setDevicePixelRatio(1.0);
+    return image;
+}
+
+QString labelGuide(std::string_view text) {
+    return measuringText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 QImage badgeImage(std::string_view text, double progress, bool fullOpacity) {
@@ -275,6 +301,12 @@ QImage symbolImage(const QColor& colour, double scale) {
     painter.drawPath(moon);
     painter.drawPath(sparkle(QPointF(14.2, 7.4), 2.4));
     painter.drawPath(sparkle(QPointF(16.0, 12.6), 1.5));
+    return image;
+}
+
+QImage panelSymbolImage(const QColor& colour, int heightPixels) {
+    QImage image = symbolImage(colour, std::max(1, heightPixels) / 22.0);
+    image.setDevicePixelRatio(1.0);
     return image;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QString>
 
 class QPalette;
 
@@ -60,5 +61,18 @@ struct BadgeEnvironment {
 
 // The moon-and-stars symbol shown while nothing is counted down, in `colour`.
 [[nodiscard]] QImage symbolImage(const QColor& colour, double scale);
+
+// The pill for a panel that scales images itself: exactly `heightPixels`
+// high, as wide as the text asks at that height (about 63 by 22 pixels for
+// "05:03"), filled edge to edge and drawn at that size, not scaled from
+// another; device pixel ratio 1, whatever the screens' scale.
+[[nodiscard]] QImage panelBadgeImage(std::string_view text, double progress, bool fullOpacity,
+                                     const BadgeEnvironment& environment, int heightPixels);
+// The symbol for such a panel: a square `heightPixels` on each side.
+[[nodiscard]] QImage panelSymbolImage(const QColor& colour, int heightPixels);
+
+// The widest text the badge takes while showing `text`, every digit a
+// zero: "00:00" for "05:03". Panels size their label by it.
+[[nodiscard]] QString labelGuide(std::string_view text);
 
 }  // namespace dawnlet

@@ -19,6 +19,11 @@ public:
     void setVisible(bool visible) override;
     [[nodiscard]] bool isVisible() const override { return visible; }
     void setImage(const QImage& image) override;
+    void setPanelImages(const QList<QImage>& images) override { panelImages = images; }
+    void setLabel(const QString& text, const QString& guide) override {
+        labelText = text;
+        labelGuide = guide;
+    }
     void setAccessibilityLabel(const QString& label) override { accessibilityLabel = label; }
     void setMenu(QMenu* newMenu) override { menu = newMenu; }
     [[nodiscard]] std::optional<QRect> geometry() const override { return reportedGeometry; }
@@ -27,6 +32,9 @@ public:
     std::vector<bool> visibilityCalls;
     int imageCount = 0;
     QImage image;
+    QList<QImage> panelImages;
+    QString labelText;
+    QString labelGuide;
     QString accessibilityLabel;
     QMenu* menu = nullptr;
     std::optional<QRect> reportedGeometry;

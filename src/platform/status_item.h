@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -27,6 +28,18 @@ public:
 
     // The image shown in the tray; its device pixel ratio tells the logical size.
     virtual void setImage(const QImage& image) = 0;
+    // The same picture for panels that scale it themselves, each image at its
+    // own pixel size (device pixel ratio 1), e.g. 22 and 44 pixels high at the
+    // picture's own width. Items that hand images to such a panel prefer
+    // these to `setImage`; others ignore them.
+    virtual void setPanelImages(const QList<QImage>& images) { (void)images; }
+    // Text that hosts able to show labels put beside the image, e.g. "05:02";
+    // empty for none. `guide` is the widest text the label takes ("00:00"),
+    // so that the host can keep its room steady.
+    virtual void setLabel(const QString& label, const QString& guide) {
+        (void)label;
+        (void)guide;
+    }
     // What screen readers say and the tooltip shows, e.g. "05:03 until wake up".
     virtual void setAccessibilityLabel(const QString& label) = 0;
     // The menu opened by clicking the item; not owned, must outlive the item

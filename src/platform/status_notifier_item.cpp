@@ -1,0 +1,393 @@
+#include "platform/status_notifier_item.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPoint>
+#include <QTimer>
+
+#include "platform/dbus_menu.h"
+
+namespace dawnlet {
+namespace {
+
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kMenuPath = QStringLiteral("/MenuBar");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+int nextItemNumber() {
+    static int number = 0;
+    return ++number;
+}
+
+DBusImageList dbusImages(const QList<QImage>& images) {
+    DBusImageList list;
+    for (const QImage& image : images) {
+        if (!image.isNull()) {
+            list.append(toDBusImage(image));
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+// What the bus sees at /StatusNotifierItem; the state lives in the item.
+class NotifierObject final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconThemePath READ empty)
+    Q_PROPERTY(QString IconName READ empty)
+    Q_PROPERTY(dawnlet::DBusImageList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ empty)
+    Q_PROPERTY(dawnlet::DBusImageList OverlayIconPixmap READ noImages)
+    Q_PROPERTY(QString AttentionIconName READ empty)
+    Q_PROPERTY(dawnlet::DBusImageList AttentionIconPixmap READ noImages)
+    Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(dawnlet::DBusToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+
+public:
+    explicit NotifierObject(StatusNotifierItem& item) : item_(item) {}
+
+    [[nodiscard]] QString category() const { return QStringLiteral("ApplicationStatus"); }
+    [[nodiscard]] QString id() const { return item_.identity().id; }
+    [[nodiscard]] QString title() const { return item_.identity().title; }
+    [[nodiscard]] QString status() const {
+        return item_.isVisible() ? QStringLiteral("Active") : QStringLiteral("Passive");
+    }
+    [[nodiscard]] int windowId() const { return 0; }
+    [[nodiscard]] QString empty() const { return {}; }
+    [[nodiscard]] DBusImageList iconPixmap() const { return item_.iconPixmaps(); }
+    [[nodiscard]] DBusImageList noImages() const { return {}; }
+    [[nodiscard]] DBusToolTip toolTip() const { return item_.toolTip(); }
+    [[nodiscard]] bool itemIsMenu() const { return true; }
+    [[nodiscard]] QDBusObjectPath menu() const { return QDBusObjectPath(kMenuPath); }
+    [[nodiscard]] QString label() const { return item_.label(); }
+    [[nodiscard]] QString labelGuide() const { return item_.labelGuide(); }
+
+public slots:
+    // A click opens the menu, as everywhere else; hosts that draw the menu
+    // themselves never ask.
+    void Activate(int x, int y) { item_.popUpMenu(x, y); }
+    void ContextMenu(int x, int y) { item_.popUpMenu(x, y); }
+    void SecondaryActivate(int /*x*/, int /*y*/) {}
+    void Scroll(int /*delta*/, const QString& /*orientation*/) {}
+    void ProvideXdgActivationToken(const QString& /*token*/) {}
+
+signals:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewMenu();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
+
+private:
+    StatusNotifierItem& item_;
+};
+
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity)
+    : bus_(std::move(bus)),
+      identity_(std::move(identity)),
+      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(nextItemNumber())) {
+    registerDBusTrayTypes();
+    object_ = std::make_unique<NotifierObject>(*this);
+    menu_ = std::make_unique<DBusMenuExporter>(bus_, kMenuPath);
+    const bool exported = bus_.isConnected() && menu_->isExported() &&
+                          bus_.registerObject(kItemPath, object_.get(),
+                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                                  QDBusConnection::ExportAllProperties);
+    // After the constructor, so that the owner can connect and set its state
+    // before anyone hears of the item.
+    QTimer::singleShot(0, this, [this, exported] {
+        if (!exported) {
+            emit unavailable();
+        } else if (visible_) {
+            announce();
+        }
+    });
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    withdraw();
+    bus_.unregisterObject(kItemPath);
+}
+
+void StatusNotifierItem::setVisible(bool visible) {
+    if (visible == visible_) {
+        return;
+    }
+    visible_ = visible;
+    if (visible) {
+        announce();
+    } else {
+        withdraw();
+    }
+}
+
+void StatusNotifierItem::setImage(const QImage& image) {
+    image_ = image;
+    DBusImageList images = dbusImages({image});
+    if (images == screenImages_) {
+        return;
+    }
+    screenImages_ = std::move(images);
+    if (panelImages_.isEmpty() && announced_) {
+        emit object_->NewIcon();
+    }
+}
+
+void StatusNotifierItem::setPanelImages(const QList<QImage>& images) {
+    DBusImageList list = dbusImages(images);
+    if (list == panelImages_) {
+        return;
+    }
+    panelImages_ = std::move(list);
+    if (announced_) {
+        emit object_->NewIcon();
+    }
+}
+
+void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
+    if (label == label_ && guide == guide_) {
+        return;
+    }
+    label_ = label;
+    guide_ = guide;
+    if (announced_) {
+        emit object_->XAyatanaNewLabel(label_, guide_);
+    }
+}
+
+void StatusNotifierItem::setAccessibilityLabel(const QString& label) {
+    if (label == toolTipTitle_) {
+        return;
+    }
+    toolTipTitle_ = label;
+    if (announced_) {
+        emit object_->NewToolTip();
+    }
+}
+
+void StatusNotifierItem::setMenu(QMenu* menu) {
+    qmenu_ = menu;
+    menu_->setMenu(menu);
+}
+
+DBusImageList StatusNotifierItem::iconPixmaps() const {
+    return panelImages_.isEmpty() ? screenImages_ : panelImages_;
+}
+
+DBusToolTip StatusNotifierItem::toolTip() const {
+    return DBusToolTip{{}, {}, toolTipTitle_, {}};
+}
+
+void StatusNotifierItem::popUpMenu(int x, int y) {
+    if (!qmenu_) {
+        return;
+    }
+    // From the event loop: the host is waiting for our reply.
+    QTimer::singleShot(0, qmenu_.data(), [menu = qmenu_, x, y] {
+        if (menu && !menu->isVisible()) {
+            menu->popup(QPoint(x, y));
+        }
+    });
+}
+
+void StatusNotifierItem::announce() {
+    if (!announced_) {
+        if (!bus_.registerService(serviceName_)) {
+            emit unavailable();
+            return;
+        }
+        announced_ = true;
+    }
+    registerWithWatcher();
+}
+
+void StatusNotifierItem::withdraw() {
+    // Watchers forget an item whose name goes; there is no call to leave.
+    if (announced_) {
+        announced_ = false;
+        bus_.unregisterService(serviceName_);
+    }
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    if (!announced_) {
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kStatusNotifierWatcherService), kWatcherPath,
+                                       QString::fromLatin1(kStatusNotifierWatcherService),
+                                       QStringLiteral("RegisterStatusNotifierItem"));
+    call << serviceName_;
+    // Never wait on a panel: it may be busy, or be us in a test.
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (finished->isError()) {
+            emit unavailable();
+        } else {
+            emit registered();
+        }
+    });
+}
+
+StatusItemFactory statusNotifierItemFactory(QDBusConnection bus, StatusNotifierIdentity identity) {
+    return [bus, identity] { return std::make_unique<StatusNotifierItem>(bus, identity); };
+}
+
+SwitchingStatusItem::SwitchingStatusItem(QDBusConnection bus, StatusNotifierIdentity identity,
+                                         StatusItemFactory fallback)
+    : bus_(std::move(bus)), identity_(std::move(identity)), fallback_(std::move(fallback)) {
+    bool watcherPresent = false;
+    if (bus_.isConnected()) {
+        watcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(kStatusNotifierWatcherService), bus_,
+                                                         QDBusServiceWatcher::WatchForOwnerChange);
+        connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &SwitchingStatusItem::watcherChanged);
+        if (const QDBusConnectionInterface* daemon = bus_.interface()) {
+            watcherPresent = daemon->isServiceRegistered(QString::fromLatin1(kStatusNotifierWatcherService));
+        }
+    }
+    if (watcherPresent) {
+        useNotifier();
+    } else {
+        useFallback();
+    }
+}
+
+SwitchingStatusItem::~SwitchingStatusItem() {
+    if (current_) {
+        current_->setMenu(nullptr);
+    }
+}
+
+void SwitchingStatusItem::setVisible(bool visible) {
+    visible_ = visible;
+    current_->setVisible(visible);
+}
+
+void SwitchingStatusItem::setImage(const QImage& image) {
+    image_ = image;
+    current_->setImage(image);
+}
+
+void SwitchingStatusItem::setPanelImages(const QList<QImage>& images) {
+    panelImages_ = images;
+    current_->setPanelImages(images);
+}
+
+void SwitchingStatusItem::setLabel(const QString& label, const QString& guide) {
+    label_ = label;
+    guide_ = guide;
+    current_->setLabel(label, guide);
+}
+
+void SwitchingStatusItem::setAccessibilityLabel(const QString& label) {
+    accessibilityLabel_ = label;
+    current_->setAccessibilityLabel(label);
+}
+
+void SwitchingStatusItem::setMenu(QMenu* menu) {
+    menu_ = menu;
+    current_->setMenu(menu);
+}
+
+std::optional<QRect> SwitchingStatusItem::geometry() const {
+    return current_->geometry();
+}
+
+void SwitchingStatusItem::watcherChanged(const QString& /*service*/, const QString& /*oldOwner*/,
+                                         const QString& newOwner) {
+    if (newOwner.isEmpty()) {
+        if (notifier_) {
+            useFallback();
+        }
+    } else if (notifier_) {
+        // A new watcher in the same instant: it knows nothing of us yet.
+        notifier_->registerWithWatcher();
+    } else {
+        useNotifier();
+    }
+}
+
+void SwitchingStatusItem::useNotifier() {
+    auto item = std::make_unique<StatusNotifierItem>(bus_, identity_);
+    notifier_ = item.get();
+    // Queued: the item reports from inside its own reply handling, and is
+    // replaced here.
+    connect(item.get(), &StatusNotifierItem::unavailable, this,
+            [this, weak = QPointer<StatusNotifierItem>(item.get())] {
+                if (weak && weak == notifier_) {
+                    useFallback();
+                }
+            },
+            Qt::QueuedConnection);
+    install(std::move(item));
+}
+
+void SwitchingStatusItem::useFallback() {
+    notifier_ = nullptr;
+    install(fallback_());
+}
+
+void SwitchingStatusItem::install(std::unique_ptr<StatusItem> item) {
+    if (current_) {
+        current_->setMenu(nullptr);
+        // Two items at once would show twice; the old one goes first.
+        current_.reset();
+    }
+    if (!image_.isNull()) {
+        item->setImage(image_);
+    }
+    if (!panelImages_.isEmpty()) {
+        item->setPanelImages(panelImages_);
+    }
+    item->setLabel(label_, guide_);
+    if (!accessibilityLabel_.isNull()) {
+        item->setAccessibilityLabel(accessibilityLabel_);
+    }
+    item->setMenu(menu_.data());
+    if (item->isVisible() != visible_) {
+        item->setVisible(visible_);
+    }
+    current_ = std::move(item);
+}
+
+StatusItemFactory switchingStatusItemFactory(QDBusConnection bus, StatusNotifierIdentity identity,
+                                             StatusItemFactory fallback) {
+    return [bus, identity, fallback] { return std::make_unique<SwitchingStatusItem>(bus, identity, fallback); };
+}
+
+StatusItemFactory desktopStatusItemFactory() {
+    return [] {
+        const StatusNotifierIdentity identity{QCoreApplication::applicationName(),
+                                              QGuiApplication::applicationDisplayName()};
+        return std::make_unique<SwitchingStatusItem>(QDBusConnection::sessionBus(), identity,
+                                                     systemTrayItemFactory());
+    };
+}
+
+}  // namespace dawnlet
+
+#include "status_notifier_item.moc"

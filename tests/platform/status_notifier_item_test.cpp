@@ -1,0 +1,498 @@
+// The tray item as a panel sees it: a watcher of our own on a private
+// session bus records the registration and reads the item and its menu over
+// D-Bus, while a MenuBarItem drives the item with a test clock.
+#include "platform/status_notifier_item.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "menubar/badge.h"
+#include "menubar/menu_bar_item.h"
+#include "platform/fake_status_item.h"
+#include "support/qt_test_application.h"
+
+namespace dawnlet {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Contains;
+
+[[maybe_unused]] const auto* const testApplication = ::testing::AddGlobalTestEnvironment(
+    new dawnlet::testing::QtTestApplication<QApplication>("test-status-notifier"));
+
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+const QString kWatcher = QString::fromLatin1(kStatusNotifierWatcherService);
+
+// A session bus of our own: nothing reaches the user's, and the test can
+// take the watcher's name away and back.
+class PrivateBus {
+public:
+    PrivateBus() {
+        QFile config(folder_.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly)) return;
+        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                    "<auth>EXTERNAL</auth><policy context=\"default\">"
+                                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                    "<allow own=\"*\"/>"
+                                    "</policy></busconfig>\n")
+                         .arg(folder_.path())
+                         .toUtf8());
+        config.close();
+        daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                                      QStringLiteral("--print-address=1"),
+                                                      QStringLiteral("--config-file=") + config.fileName()});
+        if (daemon_.waitForStarted() && daemon_.waitForReadyRead(10000)) {
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        }
+    }
+    ~PrivateBus() {
+        daemon_.terminate();
+        daemon_.waitForFinished();
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    [[nodiscard]] const QString& address() const { return address_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+};
+
+// A panel's StatusNotifierWatcher, reduced to what the item relies on.
+class PeerWatcher final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+public:
+    QStringList registrations;  // service names, in order
+    QStringList senders;        // unique names of the callers
+    bool refuse = false;
+
+    [[nodiscard]] QStringList registeredItems() const { return registrations; }
+    [[nodiscard]] bool hostRegistered() const { return true; }
+    [[nodiscard]] int protocolVersion() const { return 0; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
+        if (refuse) {
+            // Answered by the test, from outside this call.
+            message.setDelayedReply(true);
+            refusals.append(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("no")));
+            return;
+        }
+        registrations.append(service);
+        senders.append(message.service());
+    }
+    void RegisterStatusNotifierHost(const QString& /*service*/) {}
+
+public:
+    QList<QDBusMessage> refusals;
+};
+
+// Counts the item's signals as the peer receives them.
+class SignalCounter final : public QObject {
+    Q_OBJECT
+public:
+    QStringList names;
+    QList<QVariantList> arguments;
+
+    [[nodiscard]] int count(const QString& name) const { return static_cast<int>(names.count(name)); }
+
+public slots:
+    void received(const QDBusMessage& message) {
+        names.append(message.member());
+        arguments.append(message.arguments());
+    }
+};
+
+struct RecordingLog final : LogSink {
+    using LogSink::log;
+    void log(std::string_view message, const std::vector<std::string>& /*details*/) override {
+        lines.emplace_back(message);
+    }
+    [[nodiscard]] int count(std::string_view prefix) const {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [prefix](const std::string& line) { return line.starts_with(prefix); }));
+    }
+    std::vector<std::string> lines;
+};
+
+constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{20};
+constexpr const char* kDailyAtEight =
+    R"([{"selectedFrequency":"Daily","time":{"hour":20,"minute":0},"isChecked":true}])";
+
+class StatusNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus_.address().isEmpty()) << "dbus-daemon did not start";
+        static int connections = 0;
+        ++connections;
+        itemBus_ = QDBusConnection::connectToBus(bus_.address(), QStringLiteral("item-%1").arg(connections));
+        peer_ = QDBusConnection::connectToBus(bus_.address(), QStringLiteral("peer-%1").arg(connections));
+        ASSERT_TRUE(itemBus_.isConnected());
+        ASSERT_TRUE(peer_.isConnected());
+        ASSERT_TRUE(peer_.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_,
+                                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(peer_.connect(QString(), QString(), kItemInterface, QString(), &counter_,
+                                  SLOT(received(QDBusMessage))));
+        store_.setBytes("schedules", kDailyAtEight);
+    }
+
+    void TearDown() override {
+        item_.reset();
+        QDBusConnection::disconnectFromBus(itemBus_.name());
+        QDBusConnection::disconnectFromBus(peer_.name());
+    }
+
+    void startWatcher() { ASSERT_TRUE(peer_.registerService(kWatcher)); }
+    void stopWatcher() { ASSERT_TRUE(peer_.unregisterService(kWatcher)); }
+
+    void secondsToWakeUp(std::int64_t seconds) { now_ = kWakeUp - std::chrono::seconds{seconds}; }
+
+    void start() {
+        item_ = std::make_unique<MenuBarItem>(
+            switchingStatusItemFactory(itemBus_, {QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet")},
+                                       fakes_.factory()),
+            store_, log_, [this] { return now_; }, [] { return Calendar::utc(); });
+    }
+
+    [[nodiscard]] SwitchingStatusItem& switching() const {
+        return *dynamic_cast<SwitchingStatusItem*>(item_->statusItem());
+    }
+
+    [[nodiscard]] bool waitForRegistrations(qsizetype count) {
+        return QTest::qWaitFor([&] { return watcher_.registrations.size() >= count; }, 10000);
+    }
+
+    [[nodiscard]] bool onBus(const QString& service) const {
+        return peer_.interface()->isServiceRegistered(service);
+    }
+
+    // Calls without blocking the thread that also serves the item.
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = peer_.asyncCall(message);
+        QDBusPendingCallWatcher waiting(pending);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.isFinished(); }, 10000)) << method.toStdString();
+        return waiting.reply();
+    }
+
+    QVariant property(const QString& service, const QString& path, const QString& interface, const QString& name) {
+        const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {interface, name});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << name.toStdString() << " "
+                                                            << reply.errorMessage().toStdString();
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    QVariant itemProperty(const QString& name) {
+        return property(watcher_.registrations.value(watcher_.registrations.size() - 1),
+                        QStringLiteral("/StatusNotifierItem"), kItemInterface, name);
+    }
+
+    template <typename T>
+    T itemValue(const QString& name) {
+        return qdbus_cast<T>(itemProperty(name));
+    }
+
+    // Everything the item sent before this returns has reached the peer:
+    // the bus keeps one sender's messages in order.
+    void drain() {
+        (void)itemProperty(QStringLiteral("Status"));
+        QTest::qWait(20);
+    }
+
+    PrivateBus bus_;
+    QDBusConnection itemBus_{QString()};
+    QDBusConnection peer_{QString()};
+    PeerWatcher watcher_;
+    SignalCounter counter_;
+    FakeStatusItemFactory fakes_;
+    MemorySettingsStore store_;
+    RecordingLog log_;
+    Instant now_ = kWakeUp - std::chrono::hours{12};
+    std::unique_ptr<MenuBarItem> item_;
+};
+
+TEST_F(StatusNotifierTest, RegistersAndExportsTheCountdown) {
+    startWatcher();
+    secondsToWakeUp(5 * 3600 + 2 * 60 + 30);
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+
+    const QString service = watcher_.registrations.front();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^org\\.kde\\.StatusNotifierItem-%1-\\d+$")
+                                       .arg(QCoreApplication::applicationPid()))
+                    .match(service)
+                    .hasMatch())
+        << service.toStdString();
+    EXPECT_EQ(peer_.interface()->serviceOwner(service).value(), watcher_.senders.front());
+    EXPECT_EQ(fakes_.created(), 0);
+
+    EXPECT_EQ(itemProperty(QStringLiteral("Category")).toString(), "ApplicationStatus");
+    EXPECT_EQ(itemProperty(QStringLiteral("Id")).toString(), "Dawnlet");
+    EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), "Dawnlet");
+    EXPECT_EQ(itemProperty(QStringLiteral("Status")).toString(), "Active");
+    EXPECT_TRUE(itemProperty(QStringLiteral("ItemIsMenu")).toBool());
+    EXPECT_EQ(itemValue<QDBusObjectPath>(QStringLiteral("Menu")).path(), "/MenuBar");
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "05:02");
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabelGuide")).toString(), "00:00");
+    EXPECT_EQ(itemValue<DBusToolTip>(QStringLiteral("ToolTip")).title, "05:02 until wake up");
+
+    // Progress 0.58: an opaque pill, as tall as the image and far wider.
+    const DBusImageList pixmaps = itemValue<DBusImageList>(QStringLiteral("IconPixmap"));
+    std::vector<int> heights;
+    for (const DBusImage& pixmap : pixmaps) {
+        heights.push_back(pixmap.height);
+        const QImage image = fromDBusImage(pixmap);
+        ASSERT_FALSE(image.isNull()) << pixmap.height;
+        EXPECT_GT(image.width(), 2 * image.height());
+        const int midX = image.width() / 2;
+        const int midY = image.height() / 2;
+        // Alpha comes first on the wire; read the other way, the corner would
+        // not be clear and the edges not opaque.
+        EXPECT_EQ(qAlpha(image.pixel(midX, 0)), 255) << pixmap.height;
+        EXPECT_EQ(qAlpha(image.pixel(midX, image.height() - 1)), 255) << pixmap.height;
+        EXPECT_GT(qAlpha(image.pixel(0, midY)), 128) << pixmap.height;
+        EXPECT_GT(qAlpha(image.pixel(image.width() - 1, midY)), 128) << pixmap.height;
+        EXPECT_LT(qAlpha(image.pixel(0, 0)), 64) << pixmap.height;
+    }
+    EXPECT_THAT(heights, ElementsAre(22, 44));
+}
+
+TEST_F(StatusNotifierTest, SignalsOnlyWhatChanged) {
+    startWatcher();
+    secondsToWakeUp(5 * 3600 + 2 * 60 + 30);
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+    drain();
+    counter_.names.clear();
+    counter_.arguments.clear();
+
+    for (int second = 29; second >= 1; --second) {
+        secondsToWakeUp(5 * 3600 + 2 * 60 + second);
+        item_->update();
+    }
+    drain();
+    EXPECT_TRUE(counter_.names.isEmpty()) << counter_.names.join(u' ').toStdString();
+
+    secondsToWakeUp(5 * 3600 + 60 + 59);
+    item_->update();
+    drain();
+    EXPECT_THAT(counter_.names, ::testing::UnorderedElementsAre("NewIcon", "XAyatanaNewLabel", "NewToolTip"));
+    const qsizetype label = counter_.names.indexOf(QStringLiteral("XAyatanaNewLabel"));
+    ASSERT_GE(label, 0);
+    EXPECT_THAT(counter_.arguments[label], ElementsAre(QVariant(QStringLiteral("05:01")),
+                                                       QVariant(QStringLiteral("00:00"))));
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "05:01");
+    EXPECT_EQ(itemValue<DBusToolTip>(QStringLiteral("ToolTip")).title, "05:01 until wake up");
+
+    // The countdown ends: the symbol, square, and no label.
+    secondsToWakeUp(3 * 3600 - 1);
+    item_->update();
+    drain();
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "");
+    EXPECT_EQ(itemValue<DBusToolTip>(QStringLiteral("ToolTip")).title, "Dawnlet");
+    for (const DBusImage& pixmap : itemValue<DBusImageList>(QStringLiteral("IconPixmap"))) {
+        EXPECT_EQ(pixmap.width, pixmap.height);
+    }
+}
+
+// Ten minutes of counting down, a tick a second: the figure of the traffic
+// a panel sees, and a guard against a signal per tick.
+TEST_F(StatusNotifierTest, TenMinutesOfCountingDownSendAFewSignalsAMinute) {
+    startWatcher();
+    const std::int64_t first = 5 * 3600 + 30;
+    secondsToWakeUp(first);
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+    drain();
+    counter_.names.clear();
+
+    for (std::int64_t tick = 1; tick <= 600; ++tick) {
+        secondsToWakeUp(first - tick);
+        item_->update();
+    }
+    drain();
+    // A new text every minute, and twice a step of 2 % in the progress
+    // (one every six minutes of the five-hour window) that moves the colour
+    // alone: 3.2 messages a minute.
+    EXPECT_EQ(counter_.count(QStringLiteral("NewToolTip")), 10);
+    EXPECT_EQ(counter_.count(QStringLiteral("XAyatanaNewLabel")), 10);
+    EXPECT_EQ(counter_.count(QStringLiteral("NewIcon")), 12);
+    EXPECT_EQ(counter_.names.size(), 32);
+}
+
+TEST_F(StatusNotifierTest, ExportsTheMenuAndRunsItsItems) {
+    startWatcher();
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+    const QString service = watcher_.registrations.front();
+    const QString path = QStringLiteral("/MenuBar");
+
+    EXPECT_EQ(property(service, path, kMenuInterface, QStringLiteral("Version")).toUInt(), 3U);
+    EXPECT_EQ(property(service, path, kMenuInterface, QStringLiteral("Status")).toString(), "normal");
+    EXPECT_EQ(property(service, path, kMenuInterface, QStringLiteral("TextDirection")).toString(), "ltr");
+
+    // A narrow filter still gets every property.
+    const QDBusMessage reply = call(service, path, kMenuInterface, QStringLiteral("GetLayout"),
+                                    {0, 1, QStringList{QStringLiteral("type")}});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.signature(), "u(ia{sv}av)");
+    const auto root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().value(1));
+    EXPECT_EQ(root.id, 0);
+    EXPECT_EQ(root.properties.value(QStringLiteral("children-display")).toString(), "submenu");
+
+    QStringList rows;
+    for (const DBusMenuLayoutItem& child : root.children) {
+        const QVariantMap& p = child.properties;
+        QString row = p.value(QStringLiteral("type")).toString() + u'|' + p.value(QStringLiteral("label")).toString();
+        const auto shortcut = qdbus_cast<DBusMenuShortcut>(p.value(QStringLiteral("shortcut")));
+        for (const QStringList& keys : shortcut) row += u'|' + keys.join(u'+');
+        rows << row;
+    }
+    EXPECT_THAT(rows, ElementsAre("standard|About Dawnlet", QString::fromUtf8("standard|Settings\u2026|Control+,"),
+                                  "separator|", "standard|Quit Dawnlet|Control+Q"));
+
+    QSignalSpy about(item_.get(), &MenuBarItem::aboutRequested);
+    QSignalSpy settings(item_.get(), &MenuBarItem::settingsRequested);
+    QSignalSpy quit(item_.get(), &MenuBarItem::quitRequested);
+    const QList<QSignalSpy*> spies{&about, &settings, nullptr, &quit};
+    ASSERT_EQ(root.children.size(), spies.size());
+    for (qsizetype i = 0; i < spies.size(); ++i) {
+        if (spies[i] == nullptr) continue;
+        const QDBusMessage clicked =
+            call(service, path, kMenuInterface, QStringLiteral("Event"),
+                 {root.children[i].id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U});
+        EXPECT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return spies[i]->count() == 1; }, 5000)) << i;
+    }
+    EXPECT_EQ(about.count() + settings.count() + quit.count(), 3);
+
+    const QDBusMessage unknown = call(service, path, kMenuInterface, QStringLiteral("Event"),
+                                      {4242, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U});
+    EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+
+    // Hosts that ask the item to open its menu get it too.
+    call(service, QStringLiteral("/StatusNotifierItem"), kItemInterface, QStringLiteral("Activate"), {20, 20});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item_->menu()->isVisible(); }, 5000));
+    item_->menu()->hide();
+}
+
+TEST_F(StatusNotifierTest, FollowsTheWatcherAsPanelsComeAndGo) {
+    secondsToWakeUp(5 * 3600 + 2 * 60 + 30);
+    start();
+    // No watcher: the fallback item, with everything the owner set.
+    ASSERT_EQ(fakes_.created(), 1);
+    ASSERT_NE(fakes_.current(), nullptr);
+    EXPECT_EQ(fakes_.current()->accessibilityLabel, "05:02 until wake up");
+    EXPECT_EQ(fakes_.current()->labelText, "05:02");
+    EXPECT_EQ(fakes_.current()->menu, item_->menu());
+    EXPECT_FALSE(switching().usesStatusNotifier());
+
+    startWatcher();
+    ASSERT_TRUE(waitForRegistrations(1));
+    EXPECT_EQ(fakes_.current(), nullptr);
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "05:02");
+
+    // A panel restart: the watcher goes, the fallback stands in, the watcher
+    // comes back and hears of the item again.
+    stopWatcher();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes_.current() != nullptr; }, 10000));
+    EXPECT_EQ(fakes_.current()->accessibilityLabel, "05:02 until wake up");
+    EXPECT_FALSE(onBus(watcher_.registrations.front()));
+    startWatcher();
+    ASSERT_TRUE(waitForRegistrations(2));
+    EXPECT_TRUE(onBus(watcher_.registrations.back()));
+    EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "05:02");
+    EXPECT_EQ(fakes_.current(), nullptr);
+
+    EXPECT_EQ(item_->statusItem(), &switching());
+    EXPECT_EQ(log_.count("Created the item"), 1);
+}
+
+TEST_F(StatusNotifierTest, FallsBackWhenTheWatcherRefuses) {
+    watcher_.refuse = true;
+    startWatcher();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher_.refusals.isEmpty(); }, 10000));
+    ASSERT_TRUE(peer_.send(watcher_.refusals.front()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes_.current() != nullptr; }, 10000));
+    EXPECT_EQ(fakes_.current()->accessibilityLabel, "Dawnlet");
+    EXPECT_TRUE(fakes_.current()->isVisible());
+}
+
+TEST_F(StatusNotifierTest, AHiddenItemLeavesTheBus) {
+    startWatcher();
+    store_.setText("showMenu", "counting");
+    secondsToWakeUp(5 * 3600);
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+    const QString service = watcher_.registrations.front();
+    ASSERT_TRUE(onBus(service));
+
+    secondsToWakeUp(3 * 3600 - 1);
+    item_->update();
+    EXPECT_FALSE(item_->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !onBus(service); }, 10000));
+
+    secondsToWakeUp(5 * 3600);
+    item_->update();
+    ASSERT_TRUE(waitForRegistrations(2));
+    EXPECT_TRUE(onBus(watcher_.registrations.back()));
+    EXPECT_EQ(fakes_.created(), 0);
+}
+
+// Panels pick among the heights; each is drawn at its own size whatever
+// the screens' scale, and fills its image.
+TEST(PanelImages, AreAsHighAsAskedAtTheirOwnWidth) {
+    for (const double scale : {1.0, 2.0}) {
+        const BadgeEnvironment environment{.appearance = Appearance::light, .label = Qt::black, .scale = scale};
+        const QImage small = panelBadgeImage("05:03", 1.0, false, environment, 22);
+        const QImage large = panelBadgeImage("05:03", 1.0, false, environment, 44);
+        EXPECT_EQ(small.height(), 22);
+        EXPECT_EQ(large.height(), 44);
+        EXPECT_EQ(small.devicePixelRatio(), 1.0);
+        EXPECT_NEAR(large.width(), 2 * small.width(), 1);
+        EXPECT_GT(small.width(), 2 * small.height());
+        EXPECT_EQ(qAlpha(small.pixel(small.width() / 2, 0)), 255);
+        EXPECT_EQ(qAlpha(large.pixel(large.width() / 2, large.height() - 1)), 255);
+        const QImage symbol = panelSymbolImage(Qt::black, 44);
+        EXPECT_EQ(symbol.size(), QSize(44, 44));
+    }
+    EXPECT_EQ(labelGuide("18:47"), "00:00");
+}
+
+}  // namespace
+}  // namespace dawnlet
+
+#include "status_notifier_item_test.moc"
