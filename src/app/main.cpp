@@ -24,6 +24,7 @@
 #include "platform/show_log.h"
 #include "platform/single_instance.h"
 #include "platform/status_item.h"
+#include "platform/status_notifier_item.h"
 #include "settings/scheduler_view.h"
 
 namespace {
@@ -96,7 +97,7 @@ int main(int argc, char* argv[]) {
         .log = log,
         .launchReport = [&store, &loginItem] { return launchReport(gatherLaunchSnapshot(store, loginItem)); },
         .makeMenuBarItem =
-            [&store, &log] { return std::make_unique<MenuBarItem>(systemTrayItemFactory(), store, log, systemNow); },
+            [&store, &log] { return std::make_unique<MenuBarItem>(desktopStatusItemFactory(), store, log, systemNow); },
         .showLog =
             [&store, &log, &loginItem](const std::optional<std::string>& statusLine) {
                 showLog(log, gatherLaunchSnapshot(store, loginItem), statusLine, log.file());

@@ -63,6 +63,10 @@ std::string visibilitySummary(bool onlyWhenCounting, const Countdown& countdown)
     return summary;
 }
 
+// Panels that scale images themselves get the picture at their common
+// heights, plain and dense; they pick the nearer one.
+constexpr std::array<int, 2> kPanelImageHeights{22, 44};
+
 }  // namespace
 
 std::array<std::string, 2> visibilityKeys(std::string_view name) {
@@ -240,13 +244,24 @@ void MenuBarItem::update() {
 }
 
 void MenuBarItem::draw(const std::variant<Symbol, Badge>& content) {
+    const BadgeEnvironment environment = currentBadgeEnvironment();
+    QList<QImage> panelImages;
     if (const auto* badge = std::get_if<Badge>(&content)) {
-        item_->setImage(badgeImage(badge->text, badge->progress, false));
+        item_->setImage(badgeImage(badge->text, badge->progress, false, environment));
+        for (const int height : kPanelImageHeights) {
+            panelImages.append(panelBadgeImage(badge->text, badge->progress, false, environment, height));
+        }
+        item_->setPanelImages(panelImages);
+        item_->setLabel(QString::fromStdString(badge->text), labelGuide(badge->text));
         item_->setAccessibilityLabel(QString::fromStdString(badge->text + " until wake up"));
         shown_ = *badge;
     } else {
-        const BadgeEnvironment environment = currentBadgeEnvironment();
         item_->setImage(symbolImage(environment.label, environment.scale));
+        for (const int height : kPanelImageHeights) {
+            panelImages.append(panelSymbolImage(environment.label, height));
+        }
+        item_->setPanelImages(panelImages);
+        item_->setLabel({}, {});
         item_->setAccessibilityLabel(QStringLiteral("Dawnlet"));
         shown_ = Symbol{};
     }
