@@ -54,6 +54,10 @@ struct AppServices {
     std::function<void()> quitApplication;
     // The settings form; empty for the placeholder of the right width.
     SettingsWindowController::FormFactory makeForm = {};
+    // Where the settings window keeps its frame between runs: a state file of
+    // ours, never the settings file the user edits. Null keeps the frame for
+    // this run only.
+    SettingsStore* windowState = nullptr;
 };
 
 // The application's delegate, one for the whole run.
@@ -88,6 +92,7 @@ public:
 
 private:
     AppServices services_;
+    MemorySettingsStore runWindowState_;  // used when the services bring no window state
     SettingsWindowController settingsWindow_;
     AboutPanel about_;
     std::unique_ptr<MenuBarItem> menuBarItem_;

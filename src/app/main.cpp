@@ -13,10 +13,13 @@
 
 #include "app/app_delegate.h"
 #include "build_info.h"
+#include "clock/host_zone.h"
 #include "log/diagnostic_log.h"
 #include "log/launch_report.h"
+#include "log/user_folders.h"
 #include "menubar/badge.h"
 #include "menubar/menu_bar_item.h"
+#include "platform/kept_schedules.h"
 #include "platform/launch_snapshot.h"
 #include "platform/login_item.h"
 #include "platform/qsettings_store.h"
@@ -88,7 +91,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 
     const std::unique_ptr<UnixQuitSignals> quitSignals = UnixQuitSignals::install();
-    QSettingsStore store;
+    QSettingsStore store(settingsFilePath());
+    QSettingsStore windowState(windowStateFilePath());
     DiagnosticLog log;
     const XdgAutostartLoginItem loginItem;
 
@@ -103,9 +107,14 @@ int main(int argc, char* argv[]) {
                 showLog(log, gatherLaunchSnapshot(store, loginItem), statusLine, log.file());
             },
         .quitApplication = [] { QCoreApplication::quit(); },
-        .makeForm = [&store]() -> std::unique_ptr<QWidget> {
-            return std::make_unique<SchedulerView>(store, systemFormClock());
+        .makeForm = [&store, &log]() -> std::unique_ptr<QWidget> {
+            // A list that does not decode is kept beside the settings before
+            // the form first writes over it.
+            SchedulerOptions options{.keepUndecodable = undecodableSchedulesKeeper(
+                                         configFolder(), log, systemNow, [] { return currentCalendar(); })};
+            return std::make_unique<SchedulerView>(store, systemFormClock(), std::move(options));
         },
+        .windowState = &windowState,
     };
     AppDelegate delegate(std::move(services));
 

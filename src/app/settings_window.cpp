@@ -84,10 +84,10 @@ std::unique_ptr<QWidget> makeEmptySettingsForm() {
     return std::make_unique<EmptySettingsForm>();
 }
 
-SettingsWindowController::SettingsWindowController(SettingsStore& store, FormFactory makeForm,
+SettingsWindowController::SettingsWindowController(SettingsStore& windowState, FormFactory makeForm,
                                                    MenuInstaller installMenu, QObject* parent)
     : QObject(parent),
-      store_(store),
+      windowState_(windowState),
       makeForm_(std::move(makeForm)),
       installMenu_(std::move(installMenu)),
       saveTimer_(new QTimer(this)) {
@@ -151,7 +151,7 @@ void SettingsWindowController::createWindow() {
                                          primary->availableGeometry())
                          .topLeft());
     }
-    if (const auto text = store_.text(kSettingsFrameKey)) {
+    if (const auto text = windowState_.text(kSettingsFrameKey)) {
         if (const auto saved = parseSavedFrame(*text)) {
             std::vector<QRect> areas;
             for (const QScreen* screen : QGuiApplication::screens()) {
@@ -174,7 +174,7 @@ void SettingsWindowController::resetFocus() {
 
 void SettingsWindowController::saveFrame() {
     if (window_) {
-        store_.setText(kSettingsFrameKey, savedFrameText(window_->frameGeometry()));
+        windowState_.setText(kSettingsFrameKey, savedFrameText(window_->frameGeometry()));
     }
 }
 

@@ -22,8 +22,9 @@ namespace dawnlet {
 
 // The window's title.
 inline constexpr std::string_view kSettingsWindowTitle = "Dawnlet";
-// Under this name the window's frame is kept between runs: the store key is
-// "windowFrame Settings" and its value "x y width height" of the frame.
+// Under this name the window's frame is kept between runs: the key is
+// "windowFrame Settings" and its value "x y width height" of the frame, in a
+// state store of its own (never the settings file, which the user edits).
 inline constexpr std::string_view kSettingsFrameAutosaveName = "Settings";
 inline constexpr std::string_view kSettingsFrameKey = "windowFrame Settings";
 // The settings form is this wide; until the form itself exists the window
@@ -72,7 +73,8 @@ public:
     // Fills the new window's menu bar (the main menu).
     using MenuInstaller = std::function<void(QMenuBar& bar, QMainWindow& window)>;
 
-    SettingsWindowController(SettingsStore& store, FormFactory makeForm, MenuInstaller installMenu = {},
+    // `windowState` keeps the frame; it is written on close and after moves.
+    SettingsWindowController(SettingsStore& windowState, FormFactory makeForm, MenuInstaller installMenu = {},
                              QObject* parent = nullptr);
     ~SettingsWindowController() override;
     SettingsWindowController(const SettingsWindowController&) = delete;
@@ -97,7 +99,7 @@ private:
     void keepOnScreen();
     void windowClosing();
 
-    SettingsStore& store_;
+    SettingsStore& windowState_;
     FormFactory makeForm_;
     MenuInstaller installMenu_;
     QPointer<QMainWindow> window_;

@@ -18,6 +18,7 @@
 
 #include "menubar/menu_bar_item.h"
 #include "platform/fake_status_item.h"
+#include "platform/qsettings_store.h"
 #include "platform/single_instance.h"
 
 namespace dawnlet {
@@ -311,6 +312,43 @@ TEST(AboutTest, OneDialogWithNameVersionAndCredits) {
     settle();
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(panel.dialog(), nullptr);
+}
+
+TEST_F(AppDelegateTest, OpeningAndClosingTheWindowLeavesTheSettingsFileAsItWas) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string settingsPath = (folder.path() + "/config/Dawnlet.conf").toStdString();
+    const std::string statePath = (folder.path() + "/state/windows.conf").toStdString();
+    QDir().mkpath(folder.path() + "/config");
+    const QByteArray handWritten = "; wake-ups, by hand\n[General]\nshowMenu=counting\nlabel=Fr\xc3\xbch\n";
+    {
+        QFile file(QString::fromStdString(settingsPath));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(handWritten);
+    }
+    QSettingsStore settings(settingsPath);
+    QSettingsStore windowState(statePath);
+    AppDelegate delegate(AppServices{
+        .store = settings,
+        .log = log,
+        .launchReport = [] { return std::vector<std::string>{}; },
+        .makeMenuBarItem = [] { return std::unique_ptr<MenuBarItem>(); },
+        .showLog = [](const std::optional<std::string>&) {},
+        .quitApplication = [] {},
+        .windowState = &windowState,
+    });
+
+    delegate.showSettings();
+    settle();
+    ASSERT_NE(delegate.settingsWindowController().window(), nullptr);
+    delegate.settingsWindowController().window()->move(40, 50);
+    delegate.settingsWindowController().window()->close();
+    settle();
+
+    QFile file(QString::fromStdString(settingsPath));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), handWritten);
+    EXPECT_TRUE(QSettingsStore(statePath).text(kSettingsFrameKey).has_value()) << "the frame is kept in the state file";
 }
 
 }  // namespace
