@@ -7,22 +7,29 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "build_info.h"
 #include "clock/host_zone.h"
 #include "clock/now.h"
+#include "clock/update_plan.h"
 #include "model/stored_schedules.h"
 #include "platform/qsettings_store.h"
+#include "platform/wall_clock_timer.h"
 #include "status/status_line.h"
 
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
+// The signal mask to wait with. SIGINT and SIGTERM are blocked outside the
+// wait, so that one arriving between a check and the wait still ends it.
+sigset_t waitingMask;
 
 void requestStop(int) {
     stopRequested = 1;
@@ -36,8 +43,7 @@ constexpr std::string_view kUsage =
     "            seconds, progress, show, next) for a bar's custom module\n"
     "  --watch   keep running and print a new line whenever the shown\n"
     "            text, tooltip, class or percentage changes\n"
-    "  --help    show this help\n"
-    "  --version show the version\n";
+    "  --help    show this help\n";
 
 struct Options {
     bool json = false;
@@ -61,26 +67,55 @@ int outputFailed(int error) {
     return kOutputFailed;
 }
 
-// Wakes just after the next whole second of the wall clock, so that a
-// minute boundary shows within milliseconds rather than up to a second late.
-// Watching the output meanwhile lets a bar that closed the pipe end us at
-// once instead of at the next change, which may be a minute away.
-// False when the output is gone.
-bool waitForNextSecond() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    constexpr long kNanosPerSecond = 1'000'000'000;
-    const long wait = kNanosPerSecond - now.tv_nsec + 2'000'000;
-    const timespec timeout{wait / kNanosPerSecond, wait % kNanosPerSecond};
-    pollfd output{STDOUT_FILENO, 0, 0};
-    const int ready = ppoll(&output, 1, &timeout, nullptr);
-    if (ready > 0 && (output.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
-    return true;
-}
+// Sleeps until what is printed can next change, the settings file or the
+// host zone changes, the wall clock is set, or a minute has passed, so that
+// a change missed on an odd filesystem costs no more than that. Without the
+// kernel's wall-clock timer it wakes just after every whole second instead,
+// so that a minute boundary still shows within milliseconds. Watching the
+// output meanwhile lets a bar that closed the pipe end us at once.
+class Waiter {
+public:
+    static constexpr std::chrono::seconds kSafetyInterval{60};
+
+    explicit Waiter(const std::string& settingsFile)
+        : timer_(dawnlet::WallClockTimer::create()),
+          watch_(timer_ ? dawnlet::ChangeWatch::create(dawnlet::settingsAndZoneFolders(settingsFile))
+                        : std::nullopt) {}
+
+    // False when the output is gone.
+    bool waitUntil(dawnlet::Instant when) {
+        std::array<pollfd, 3> fds{{{STDOUT_FILENO, 0, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}}};
+        timespec untilNextSecond{};
+        const timespec* timeout = nullptr;
+        if (timer_ && timer_->setAlarm(std::min(when, dawnlet::systemNow() + kSafetyInterval))) {
+            fds[1].fd = timer_->fd();
+            if (watch_) fds[2].fd = watch_->fd();
+        } else {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            constexpr long kNanosPerSecond = 1'000'000'000;
+            const long wait = kNanosPerSecond - now.tv_nsec + 2'000'000;
+            untilNextSecond = timespec{wait / kNanosPerSecond, wait % kNanosPerSecond};
+            timeout = &untilNextSecond;
+        }
+        const int ready = ppoll(fds.data(), fds.size(), timeout, &waitingMask);
+        if (ready <= 0) return true;
+        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+        if ((fds[1].revents & POLLIN) != 0) timer_->acknowledge();
+        // Any change wakes us; what changed is read anew all the same.
+        if ((fds[2].revents & POLLIN) != 0) (void)watch_->takeChanges();
+        return true;
+    }
+
+private:
+    std::optional<dawnlet::WallClockTimer> timer_;
+    std::optional<dawnlet::ChangeWatch> watch_;
+};
 
 int run(const Options& options) {
     dawnlet::QSettingsStore store;
     dawnlet::ScheduleDecoder decoder;
+    Waiter waiter(store.fileName());
     std::string shown;
     bool first = true;
     while (true) {
@@ -88,8 +123,8 @@ int run(const Options& options) {
         const dawnlet::StoredSettings settings = dawnlet::readStoredSettings(store);
         const dawnlet::Instant now = dawnlet::systemNow();
         const dawnlet::Calendar calendar = dawnlet::currentCalendar();
-        const auto view = dawnlet::evaluateStatus(settings, decoder.decode(settings.schedules, now, calendar), now,
-                                                  calendar);
+        const std::vector<dawnlet::ScheduleParameters>& schedules = decoder.decode(settings.schedules, now, calendar);
+        const auto view = dawnlet::evaluateStatus(settings, schedules, now, calendar);
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
             if (const int error = printLine(options.json ? view.jsonLine() : view.plainLine()); error != 0) {
@@ -102,7 +137,9 @@ int run(const Options& options) {
             first = false;
         }
         if (!options.watch) return 0;
-        if (!waitForNextSecond() || stopRequested) return 0;
+        // The JSON tooltip names the nearest wake-up even outside the window.
+        const dawnlet::Instant next = dawnlet::nextDisplayChange(settings, schedules, now, calendar, options.json);
+        if (!waiter.waitUntil(next) || stopRequested) return 0;
     }
 }
 
@@ -116,12 +153,9 @@ int main(int argc, char** argv) {
             options.json = true;
         } else if (argument == "--watch") {
             options.watch = true;
-        } else if (argument == "--help" || argument == "-h" || argument == "--version") {
-            const std::string text = argument == "--version"
-                                         ? "dawnlet-status " + std::string(dawnlet::build::kVersion) + "\n"
-                                         : std::string(kUsage);
+        } else if (argument == "--help" || argument == "-h") {
             errno = 0;
-            if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+            if (std::fputs(kUsage.data(), stdout) == EOF || std::fflush(stdout) != 0) {
                 return outputFailed(errno != 0 ? errno : EIO);
             }
             return 0;
@@ -138,6 +172,11 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitingMask);
     // A closed output shows as a failed write, which ends the loop cleanly.
     signal(SIGPIPE, SIG_IGN);
     // With no standard output at all, a file opened later (the settings)

@@ -1,5 +1,6 @@
 // The real dawnlet-status against a settings file in a temporary home.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -243,6 +245,40 @@ TEST_F(StatusCommandTest, WatchEndsOnSigtermAndOnAClosedOutput) {
         EXPECT_EQ(waitFor(child.pid, 20s), std::optional<int>(0)) << (bySignal ? "SIGTERM" : "closed output");
         close(child.errors);
     }
+}
+
+// Watching sleeps until something can change; a hand edit of the settings,
+// written elsewhere and renamed into place as editors and the settings store
+// do, still shows at once rather than at the safety tick a minute later.
+TEST_F(StatusCommandTest, WatchShowsAHandEditedSettingsFileAtOnce) {
+    const fs::path file = root_ / "config" / "Dawnlet" / "Dawnlet.conf";
+    fs::create_directories(file.parent_path());
+    const Spawned child = spawn({"--watch", "--json"});
+    const auto nextLine = [&child](std::chrono::milliseconds limit) -> std::optional<std::string> {
+        std::string line;
+        char c = 0;
+        pollfd output{child.output, POLLIN, 0};
+        while (poll(&output, 1, static_cast<int>(limit.count())) == 1 && read(child.output, &c, 1) == 1) {
+            if (c == '\n') return line;
+            line.push_back(c);
+        }
+        return std::nullopt;
+    };
+    const auto first = nextLine(20s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(nlohmann::json::parse(*first)["class"], "idle");
+
+    std::ofstream(file.string() + ".new") << "[General]\nshowMenu=counting\n";
+    fs::rename(file.string() + ".new", file);
+    // Well inside the minute after which the safety tick would have shown it.
+    const auto second = nextLine(20s);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(nlohmann::json::parse(*second)["class"], "hidden");
+
+    kill(child.pid, SIGTERM);
+    close(child.output);
+    EXPECT_EQ(waitFor(child.pid, 20s), std::optional<int>(0));
+    close(child.errors);
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clock/calendar.h"
+
+namespace dawnlet {
+
+// One alarm on the wall clock (CLOCK_REALTIME), for programs that sleep
+// until what they show can change. It fires at the instant it was set to,
+// also when the machine slept through it, and at once when the wall clock
+// is set (an NTP step, `date -s`), since every planned instant is then
+// suspect. Its descriptor becomes readable when it fires; wait on it with
+// poll or a socket notifier. Plain Linux, no Qt.
+class WallClockTimer {
+public:
+    // Nothing where the kernel lacks the interface (before Linux 2.6.25, or
+    // a sandbox that forbids it).
+    [[nodiscard]] static std::optional<WallClockTimer> create();
+    ~WallClockTimer();
+    WallClockTimer(WallClockTimer&& other) noexcept;
+    WallClockTimer& operator=(WallClockTimer&& other) noexcept;
+    WallClockTimer(const WallClockTimer&) = delete;
+    WallClockTimer& operator=(const WallClockTimer&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
+    // Fires at `when`, replacing the instant set before; an instant already
+    // past fires at once. False when the kernel refused.
+    [[nodiscard]] bool setAlarm(Instant when);
+    // Reads the descriptor after it became readable, so that it waits again.
+    void acknowledge();
+
+private:
+    explicit WallClockTimer(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Which names in which folders to watch.
+struct WatchedFolder {
+    std::filesystem::path folder;
+    std::vector<std::string> names;  // files in it; a change of any other is ignored
+};
+
+// Notices when files are written, replaced (written elsewhere and renamed
+// into place, as settings stores and editors do), created, removed or
+// relinked, by watching their folders rather than the files, which a
+// rename would leave behind. Folders that do not exist yet are tried again
+// at every `takeChanges`. Its descriptor becomes readable on a change.
+// Plain Linux, no Qt.
+class ChangeWatch {
+public:
+    [[nodiscard]] static std::optional<ChangeWatch> create(std::vector<WatchedFolder> folders);
+    ~ChangeWatch();
+    ChangeWatch(ChangeWatch&& other) noexcept;
+    ChangeWatch& operator=(ChangeWatch&& other) noexcept;
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
+    // Reads what is pending without waiting; true when a watched name
+    // changed (or the kernel dropped events, so that one may have).
+    [[nodiscard]] bool takeChanges();
+
+private:
+    struct Entry {
+        WatchedFolder watched;
+        int descriptor = -1;
+    };
+    ChangeWatch(int fd, std::vector<WatchedFolder> folders);
+    void addMissingWatches();
+
+    int fd_ = -1;
+    std::vector<Entry> entries_;
+};
+
+// The settings file (and its folder's appearance) and the host zone's
+// files in /etc.
+[[nodiscard]] std::vector<WatchedFolder> settingsAndZoneFolders(const std::filesystem::path& settingsFile);
+
+}  // namespace dawnlet

@@ -1,0 +1,135 @@
+#include "platform/wall_clock_timer.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "clock/now.h"
+#include "platform/update_scheduler.h"
+#include "support/qt_test_application.h"
+#include "support/temporary_folder.h"
+
+namespace dawnlet {
+namespace {
+
+using namespace std::chrono_literals;
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(
+    new testing::QtTestApplication<QCoreApplication>("test-scheduling"));
+
+bool readable(int fd, std::chrono::milliseconds wait) {
+    pollfd entry{fd, POLLIN, 0};
+    return poll(&entry, 1, static_cast<int>(wait.count())) == 1 && (entry.revents & POLLIN) != 0;
+}
+
+TEST(WallClockTimer, FiresAtTheInstantAndWaitsAgainOnceRead) {
+    auto timer = WallClockTimer::create();
+    ASSERT_TRUE(timer);
+    ASSERT_TRUE(timer->setAlarm(systemNow() + 1h));
+    EXPECT_FALSE(readable(timer->fd(), 0ms));
+
+    ASSERT_TRUE(timer->setAlarm(systemNow() + 50ms));  // replaces the hour
+    EXPECT_TRUE(readable(timer->fd(), 10s));
+    timer->acknowledge();
+    EXPECT_FALSE(readable(timer->fd(), 0ms));
+
+    // Instants already past, down to the epoch and before, fire at once.
+    for (const Instant past : {systemNow() - 1s, Instant{}, Instant{} - 1s}) {
+        ASSERT_TRUE(timer->setAlarm(past));
+        EXPECT_TRUE(readable(timer->fd(), 1s)) << past.time_since_epoch().count();
+        timer->acknowledge();
+    }
+}
+
+class ChangeWatchTest : public ::testing::Test {
+protected:
+    [[nodiscard]] std::filesystem::path path(const char* name) const { return folder.path() / "Dawnlet" / name; }
+    static void write(const std::filesystem::path& file, const char* text) { std::ofstream(file) << text; }
+
+    testing::TemporaryFolder folder;
+};
+
+TEST_F(ChangeWatchTest, SeesTheWatchedNamesWrittenReplacedAndRelinked) {
+    std::filesystem::create_directories(path(""));
+    auto watch = ChangeWatch::create({{path(""), {"Dawnlet.conf", "localtime"}}});
+    ASSERT_TRUE(watch);
+    EXPECT_FALSE(watch->takeChanges());
+
+    write(path("other.conf"), "x");
+    EXPECT_FALSE(watch->takeChanges()) << "a name nobody watches";
+
+    write(path("Dawnlet.conf"), "written in place");
+    EXPECT_TRUE(readable(watch->fd(), 5s));
+    EXPECT_TRUE(watch->takeChanges());
+
+    write(path("Dawnlet.conf.tmp"), "written elsewhere, renamed into place");
+    std::filesystem::rename(path("Dawnlet.conf.tmp"), path("Dawnlet.conf"));
+    EXPECT_TRUE(watch->takeChanges());
+
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Europe/Berlin", path("localtime"));
+    EXPECT_TRUE(watch->takeChanges());
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Asia/Kathmandu", path("localtime.new"));
+    std::filesystem::rename(path("localtime.new"), path("localtime"));
+    EXPECT_TRUE(watch->takeChanges());
+    EXPECT_FALSE(watch->takeChanges()) << "every change is taken once";
+}
+
+TEST_F(ChangeWatchTest, WatchesAFolderMadeLater) {
+    auto watch = ChangeWatch::create({{path(""), {"Dawnlet.conf"}}});
+    ASSERT_TRUE(watch);
+    std::filesystem::create_directories(path(""));
+    EXPECT_FALSE(watch->takeChanges());  // the folder now exists and is watched
+    write(path("Dawnlet.conf"), "first settings");
+    EXPECT_TRUE(watch->takeChanges());
+}
+
+TEST(PlannedScheduler, SaysUpdateDueAtThePlannedInstantAndOnAChange) {
+    testing::TemporaryFolder folder;
+    const auto settingsFile = folder.path() / "Dawnlet.conf";
+    auto timer = WallClockTimer::create();
+    ASSERT_TRUE(timer);
+    PlannedScheduler scheduler(std::move(*timer), ChangeWatch::create({{folder.path(), {"Dawnlet.conf"}}}),
+                               systemNow);
+    QSignalSpy due(&scheduler, &UpdateScheduler::updateDue);
+
+    // Created with an alarm for now, as nothing is planned yet.
+    ASSERT_TRUE(due.wait(5000));
+    due.clear();
+
+    scheduler.planUpdate(systemNow() + 1h);
+    std::ofstream(settingsFile) << "[General]\n";
+    ASSERT_TRUE(due.wait(5000)) << "the settings file changed";
+    due.clear();
+
+    scheduler.planUpdate(systemNow() + 100ms);
+    ASSERT_TRUE(due.wait(5000)) << "the planned instant came";
+    EXPECT_EQ(due.count(), 1);
+}
+
+// An hour ahead is more than the safety interval allows: the alarm is set
+// for a minute on, which shows as the timer not firing early either way.
+TEST(PlannedScheduler, NeverSleepsPastTheSafetyInterval) {
+    Instant fakeNow = systemNow() - PlannedScheduler::kSafetyInterval + 200ms;
+    auto timer = WallClockTimer::create();
+    ASSERT_TRUE(timer);
+    PlannedScheduler scheduler(std::move(*timer), std::nullopt, [&fakeNow] { return fakeNow; });
+    QSignalSpy due(&scheduler, &UpdateScheduler::updateDue);
+    ASSERT_TRUE(due.wait(5000));
+    due.clear();
+    // "Now" is a minute behind the real clock, so the safety alarm lies
+    // 200 ms ahead of the real one, long before the planned hour.
+    scheduler.planUpdate(fakeNow + 1h);
+    EXPECT_TRUE(due.wait(5000));
+}
+
+}  // namespace
+}  // namespace dawnlet
