@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "build_info.h"
 #include "clock/host_zone.h"
 #include "clock/now.h"
 #include "clock/update_plan.h"
@@ -43,7 +44,8 @@ constexpr std::string_view kUsage =
     "            seconds, progress, show, next) for a bar's custom module\n"
     "  --watch   keep running and print a new line whenever the shown\n"
     "            text, tooltip, class or percentage changes\n"
-    "  --help    show this help\n";
+    "  --help    show this help\n"
+    "  --version show the version\n";
 
 struct Options {
     bool json = false;
@@ -153,9 +155,12 @@ int main(int argc, char** argv) {
             options.json = true;
         } else if (argument == "--watch") {
             options.watch = true;
-        } else if (argument == "--help" || argument == "-h") {
+        } else if (argument == "--help" || argument == "-h" || argument == "--version") {
+            const std::string text = argument == "--version"
+                                         ? "dawnlet-status " + std::string(dawnlet::build::kVersion) + "\n"
+                                         : std::string(kUsage);
             errno = 0;
-            if (std::fputs(kUsage.data(), stdout) == EOF || std::fflush(stdout) != 0) {
+            if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
                 return outputFailed(errno != 0 ? errno : EIO);
             }
             return 0;
