@@ -20,6 +20,7 @@
 #include "clock/host_zone.h"
 #include "clock/now.h"
 #include "clock/update_plan.h"
+#include "log/user_folders.h"
 #include "model/stored_schedules.h"
 #include "platform/qsettings_store.h"
 #include "platform/wall_clock_timer.h"
@@ -115,7 +116,7 @@ private:
 };
 
 int run(const Options& options) {
-    dawnlet::QSettingsStore store;
+    dawnlet::QSettingsStore store(dawnlet::settingsFilePath());
     dawnlet::ScheduleDecoder decoder;
     Waiter waiter(store.fileName());
     std::string shown;
