@@ -280,6 +280,7 @@ TEST_F(StatusNotifierTest, RegistersAndExportsTheCountdown) {
         const int midY = image.height() / 2;
         // Alpha comes first on the wire; read the other way, the corner would
         // not be clear and the edges not opaque.
+        EXPECT_EQ(static_cast<uchar>(pixmap.pixels.at(4 * midX)), 0xFF) << pixmap.height;
         EXPECT_EQ(qAlpha(image.pixel(midX, 0)), 255) << pixmap.height;
         EXPECT_EQ(qAlpha(image.pixel(midX, image.height() - 1)), 255) << pixmap.height;
         EXPECT_GT(qAlpha(image.pixel(0, midY)), 128) << pixmap.height;
