@@ -133,8 +133,6 @@ SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOpt
     always_ = new QRadioButton(QStringLiteral("Always"), menuItemGroup_);
     counting_ = new QRadioButton(QStringLiteral("When Counting Down (Re-launch for Settings)"), menuItemGroup_);
     for (QRadioButton* button : {always_, counting_}) {
-        // The stored value alone decides which one is on.
-        button->setAutoExclusive(false);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         radios->addWidget(button, 0, Qt::AlignLeft);
     }
@@ -231,8 +229,9 @@ void SchedulerView::refresh() {
     start_->setTime(boundOrDefault(store_.text(keys::countdownStart.name), keys::countdownStart));
     end_->setTime(boundOrDefault(store_.text(keys::countdownEnd.name), keys::countdownEnd));
     const bool always = menuItemVisibility(store_.text(keys::showMenu.name)) == MenuItemVisibility::always;
-    always_->setChecked(always);
-    counting_->setChecked(!always);
+    // The stored value alone decides which one is on; checking one turns
+    // the other off.
+    (always ? always_ : counting_)->setChecked(true);
 
     const StoredSettings bounds = storedBounds(store_);
     const bool present = nextWakeUpCountdown(list_->schedules(), clock_.now(), clock_.calendar(),

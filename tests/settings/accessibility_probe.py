@@ -26,7 +26,7 @@ def wait_for(what, find):
         if found:
             return found
         time.sleep(0.2)
-    sys.exit("timed out waiting for " + what)
+    raise AssertionError("timed out waiting for " + what)
 
 
 def descendants(root, predicate):
@@ -82,11 +82,15 @@ def main():
     assert any(len(named(g, "Always", pyatspi.ROLE_RADIO_BUTTON)) == 1 for g in group), \
         "the radio buttons are not in a container named Show Menu Item"
 
+    def rows_when(count):
+        found = descendants(window, lambda a: a.getRole() == pyatspi.ROLE_LIST_ITEM)
+        return found if len(found) == count else None
+
+    # A press is a short animated click; the next one waits for its row.
     do_action(add, "Press")
+    wait_for("the first schedule row", lambda: rows_when(1))
     do_action(add, "Press")
-    rows = wait_for("two schedule rows",
-                    lambda: (lambda found: found if len(found) == 2 else None)(
-                        descendants(window, lambda a: a.getRole() == pyatspi.ROLE_LIST_ITEM)))
+    rows = wait_for("two schedule rows", lambda: rows_when(2))
     wait_for("the two schedules to be stored", lambda: stored_settings().count("selectedFrequency") == 2)
 
     switches = [named(row, "Enabled", pyatspi.ROLE_CHECK_BOX)[0] for row in rows]
@@ -105,6 +109,8 @@ def main():
         current = descendants(window, lambda a: a.getRole() == pyatspi.ROLE_LIST_ITEM)
         if len(current) != 2:
             return False
+        # Top to bottom as drawn, once the row has settled.
+        current.sort(key=lambda row: row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y)
         first = named(current[0], "Enabled", pyatspi.ROLE_CHECK_BOX)[0]
         second = named(current[1], "Enabled", pyatspi.ROLE_CHECK_BOX)[0]
         return checked(first) and not checked(second)
@@ -116,5 +122,22 @@ def main():
     print("form checked over AT-SPI: names, roles, focus, add, toggle, move")
 
 
+def dump(accessible, depth=0):
+    try:
+        print("%s%s %r" % ("  " * depth, accessible.getRoleName(), accessible.name))
+        for child in accessible:
+            if child is not None:
+                dump(child, depth + 1)
+    except Exception as error:  # a part that went away while printing
+        print("%s(%s)" % ("  " * depth, error))
+
+
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except AssertionError:
+        window = form_window()
+        if window is not None:
+            print("--- what the form shows ---")
+            dump(window)
+        raise

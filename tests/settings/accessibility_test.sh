@@ -33,7 +33,7 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     for f in "$WORK"/*.out; do
-        [ -s "$f" ] && { echo "--- $(basename "$f") ---" >&2; tail -n 30 "$f" >&2; }
+        [ -s "$f" ] && { echo "--- $(basename "$f") ---" >&2; tail -n 200 "$f" >&2; }
     done
     exit 1
 }
