@@ -28,6 +28,7 @@
 #include "platform/single_instance.h"
 #include "platform/status_item.h"
 #include "platform/status_notifier_item.h"
+#include "platform/update_scheduler.h"
 #include "settings/scheduler_view.h"
 
 namespace {
@@ -101,7 +102,12 @@ int main(int argc, char* argv[]) {
         .log = log,
         .launchReport = [&store, &loginItem] { return launchReport(gatherLaunchSnapshot(store, loginItem)); },
         .makeMenuBarItem =
-            [&store, &log] { return std::make_unique<MenuBarItem>(desktopStatusItemFactory(), store, log, systemNow); },
+            [&store, &log] {
+                std::unique_ptr<UpdateScheduler> scheduler = makeUpdateScheduler(store.fileName());
+                log.log("Updating the item " + scheduler->description());
+                return std::make_unique<MenuBarItem>(desktopStatusItemFactory(), store, log, systemNow, currentCalendar,
+                                                     std::move(scheduler));
+            },
         .showLog =
             [&store, &log, &loginItem](const std::optional<std::string>& statusLine) {
                 showLog(log, gatherLaunchSnapshot(store, loginItem), statusLine, log.file());

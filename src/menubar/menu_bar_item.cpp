@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "clock/countdown.h"
+#include "clock/update_plan.h"
 #include "menubar/status_menu.h"
 #include "model/settings_keys.h"
 
@@ -86,25 +87,22 @@ std::string positionDescription(const StatusItem& item) {
 }
 
 MenuBarItem::MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSink& log,
-                         NowFunction now, CalendarFunction calendar, QObject* parent)
+                         NowFunction now, CalendarFunction calendar,
+                         std::unique_ptr<UpdateScheduler> scheduler, QObject* parent)
     : QObject(parent),
       makeItem_(std::move(makeItem)),
       store_(store),
       log_(log),
       now_(std::move(now)),
       calendar_(std::move(calendar)) {
+    scheduler_ = scheduler ? scheduler.release() : new EverySecondScheduler;
+    scheduler_->setParent(this);
+    connect(scheduler_, &UpdateScheduler::updateDue, this, &MenuBarItem::update);
+
     item_ = makeStatusItem();
     menu_ = makeStatusMenu(*this);
     item_->setMenu(menu_.get());
     update();
-
-    timer_ = new QTimer(this);
-    timer_->setInterval(1000);
-    // Lets the system bundle our wake-up with others; the text changes only
-    // once a minute, so a late tick goes unseen.
-    timer_->setTimerType(Qt::CoarseTimer);
-    connect(timer_, &QTimer::timeout, this, &MenuBarItem::update);
-    timer_->start();
 
     // A change between light and dark reaches the application object only.
     if (QCoreApplication* application = QCoreApplication::instance()) {
@@ -113,7 +111,7 @@ MenuBarItem::MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSi
 }
 
 MenuBarItem::~MenuBarItem() {
-    timer_->stop();
+    disconnect(scheduler_, nullptr, this, nullptr);
     if (item_) {
         item_->setMenu(nullptr);
     }
@@ -200,8 +198,8 @@ void MenuBarItem::update() {
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
     const Instant now = now_();
     const Calendar calendar = calendar_();
-    const Countdown countdown =
-        currentCountdown(settings, decoder_.decode(settings.schedules, now, calendar), now, calendar);
+    const std::vector<ScheduleParameters>& schedules = decoder_.decode(settings.schedules, now, calendar);
+    const Countdown countdown = currentCountdown(settings, schedules, now, calendar);
     if (const auto& failure = decoder_.failure()) reportUndecodable(*settings.schedules, *failure);
 
     std::string summary = visibilitySummary(onlyWhenCounting, countdown);
@@ -241,6 +239,7 @@ void MenuBarItem::update() {
     if (!unchanged) {
         draw(content);
     }
+    scheduler_->planUpdate(nextDisplayChange(settings, schedules, now, calendar));
 }
 
 void MenuBarItem::draw(const std::variant<Symbol, Badge>& content) {

@@ -20,9 +20,9 @@
 #include "model/stored_schedules.h"
 #include "platform/settings_store.h"
 #include "platform/status_item.h"
+#include "platform/update_scheduler.h"
 
 class QMenu;
-class QTimer;
 
 namespace dawnlet {
 
@@ -51,12 +51,14 @@ void savePosition(SettingsStore& store);
 // The one owner of the tray item for the whole run.
 //
 // Construction tidies the position and visibility keys in the store, creates
-// the item with its menu, updates it at once and then once a second: each
-// tick reads the settings anew, works out the countdown, shows or hides the
-// item and redraws it only when the badge (text and progress in steps of
-// 1/50) or the switch between symbol and badge changed. Every change of what
-// is shown goes to the log. A change of the application palette (light and
-// dark) redraws at once. Destruction removes the item from the tray.
+// the item with its menu, updates it at once and then whenever `scheduler`
+// says (without one, once a second), telling it after each tick when what
+// is shown can next change. Each tick reads the settings anew, works out
+// the countdown, shows or hides the item and redraws it only when the badge
+// (text and progress in steps of 1/50) or the switch between symbol and
+// badge changed. Every change of what is shown goes to the log. A change of
+// the application palette (light and dark) redraws at once. Destruction
+// removes the item from the tray.
 //
 // `makeItem` must return an item every time; `store` and `log` must outlive
 // this object. Main thread only; needs a QApplication.
@@ -67,12 +69,14 @@ class MenuBarItem final : public QObject {
     Q_OBJECT
 public:
     MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSink& log, NowFunction now,
-                CalendarFunction calendar = currentCalendar, QObject* parent = nullptr);
+                CalendarFunction calendar = currentCalendar, std::unique_ptr<UpdateScheduler> scheduler = nullptr,
+                QObject* parent = nullptr);
     ~MenuBarItem() override;
     MenuBarItem(const MenuBarItem&) = delete;
     MenuBarItem& operator=(const MenuBarItem&) = delete;
 
-    // One tick; the timer calls it every second. Public for tests.
+    // One tick; the scheduler calls it whenever what is shown may have
+    // changed. Public for tests.
     void update();
 
     // "DawnletCountdown".
@@ -119,7 +123,8 @@ private:
     // The menu outlives the item that refers to it: declared first, destroyed last.
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<StatusItem> item_;
-    QTimer* timer_ = nullptr;
+    // A child; it calls `update`.
+    UpdateScheduler* scheduler_ = nullptr;
     // Every tick reads the store; the list is parsed again only when it changed.
     ScheduleDecoder decoder_;
     Shown shown_;
