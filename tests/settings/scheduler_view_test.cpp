@@ -2,6 +2,9 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QScrollBar>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -357,6 +360,65 @@ TEST_F(Form, LoginRowOnlyWithItsControl) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(with.loginControl(), made);
     EXPECT_EQ(made->parentWidget(), &with);
+}
+
+}  // namespace
+}  // namespace dawnlet
+
+namespace dawnlet {
+namespace {
+
+TEST_F(Form, AWindowHoldingTheFormFollowsItsHeightAsRowsComeAndGo) {
+    storeList(dailies(3));
+    QMainWindow window;
+    window.setCentralWidget(new SchedulerView(store_, clock_));
+    window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    window.show();
+    auto* view = static_cast<SchedulerView*>(window.centralWidget());
+    QApplication::processEvents();
+    const int height = window.height();
+    view->list()->addSchedule();
+    view->list()->addSchedule();
+    QTRY_COMPARE(window.height(), height + 2 * 42);
+    view->list()->deleteSchedule(view->list()->schedules().front().id);
+    QTRY_COMPARE(window.height(), height + 42);
+}
+
+TEST_F(Form, HoverMarksTheRowEnteredLastWhateverOrderTheEventsCome) {
+    const auto two = dailies(2);
+    storeList(two);
+    SchedulerView& view = open();
+    ScheduleListRow* first = view.list()->rowFor(two[0].id);
+    ScheduleListRow* second = view.list()->rowFor(two[1].id);
+    auto enter = [](QWidget* row) {
+        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(row, &event);
+    };
+    auto leave = [](QWidget* row) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &event);
+    };
+    enter(first);
+    enter(second);
+    leave(first);
+    EXPECT_EQ(view.list()->hoveredRow(), two[1].id);
+    EXPECT_TRUE(second->handle()->isShown());
+    EXPECT_FALSE(first->handle()->isShown());
+    leave(second);
+    enter(first);
+    EXPECT_EQ(view.list()->hoveredRow(), two[0].id);
+    leave(first);
+    EXPECT_FALSE(view.list()->hoveredRow().has_value());
+}
+
+TEST_F(Form, AnAddToALongListScrollsThePlusRowToTheBottom) {
+    storeList(dailies(12));
+    SchedulerView& view = open();
+    QScrollBar* bar = view.list()->scrollArea()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+    view.list()->addSchedule();
+    EXPECT_EQ(bar->maximum(), 14 * 42 - bar->pageStep());
+    QTRY_COMPARE(bar->value(), bar->maximum());
 }
 
 }  // namespace
