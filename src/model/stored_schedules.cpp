@@ -60,9 +60,16 @@ std::string shown(const json& value) {
 }
 
 ScheduleDecodeFailure failure(std::size_t element, std::string_view field, const json& found, std::string_view rule) {
+    // Appended piece by piece: GCC 12 warns wrongly about a literal + string&&.
     std::string reason;
-    if (!field.empty()) reason = "\"" + std::string(field) + "\" ";
-    reason += std::string(rule) + ", found " + shown(found);
+    if (!field.empty()) {
+        reason += '"';
+        reason += field;
+        reason += "\" ";
+    }
+    reason += rule;
+    reason += ", found ";
+    reason += shown(found);
     return ScheduleDecodeFailure{element, std::string(field), std::move(reason)};
 }
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "model/stored_schedules.h"
+
 namespace dawnlet {
 namespace {
 
@@ -111,12 +113,15 @@ std::function<void(const std::string&)> undecodableSchedulesKeeper(std::filesyst
                                                                    std::function<Calendar()> calendar) {
     return [folder = std::move(folder), &log, now = std::move(now), calendar = std::move(calendar)](
                const std::string& undecodableBytes) {
-        const auto kept = keepUndecodableSchedules(folder, undecodableBytes, now(), calendar());
-        if (const auto* file = std::get_if<std::filesystem::path>(&kept)) {
-            log.log("Kept the unreadable schedules in " + file->string());
-        } else {
-            log.log("Can't keep the unreadable schedules: " + std::get<KeepAsideError>(kept).reason);
-        }
+        const Instant moment = now();
+        const Calendar zone = calendar();
+        const auto kept = keepUndecodableSchedules(folder, undecodableBytes, moment, zone);
+        std::string line = std::holds_alternative<std::filesystem::path>(kept)
+                               ? "Kept the unreadable schedules in " + std::get<std::filesystem::path>(kept).string()
+                               : "Can't keep the unreadable schedules: " + std::get<KeepAsideError>(kept).reason;
+        // Said again here, beside the file, so that mending it needs no search.
+        if (const auto failure = scheduleDecodeFailure(undecodableBytes, moment, zone)) line += ". " + failure->text();
+        log.log(line);
     };
 }
 

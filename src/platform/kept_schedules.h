@@ -35,10 +35,12 @@ struct KeepAsideError {
     const std::filesystem::path& folder, std::string_view bytes, Instant now, const Calendar& calendar);
 
 // What the settings form calls once before its first write over a list that
-// does not decode: keeps the bytes beside the settings file and logs
-//   Kept the unreadable schedules in /home/u/.config/Dawnlet/schedules-unreadable-2026-12-16T20-05-04.json
-// or, when that fails,
-//   Can't keep the unreadable schedules: /home/u/.config/Dawnlet: Permission denied
+// does not decode: keeps the bytes beside the settings file and logs, with
+// why the list does not decode,
+//   Kept the unreadable schedules in /home/u/.config/Dawnlet/schedules-unreadable-2026-12-16T20-05-04.json.
+//   The list is not JSON: ...
+// (one line) or, when keeping fails,
+//   Can't keep the unreadable schedules: /home/u/.config/Dawnlet: Permission denied. Schedule 2: ...
 // `folder` is usually configFolder(); `log` must outlive the function.
 [[nodiscard]] std::function<void(const std::string& undecodableBytes)> undecodableSchedulesKeeper(
     std::filesystem::path folder, LogSink& log, NowFunction now, std::function<Calendar()> calendar);

@@ -77,8 +77,10 @@ TEST_F(KeptSchedulesTest, TheKeeperLogsTheFileOrWhyItCouldNotBeKept) {
     const auto keep = undecodableSchedulesKeeper(folder_, log, [this] { return now_; }, [this] { return berlin_; });
     keep("[{");
     ASSERT_EQ(log.lines.size(), 1U);
-    EXPECT_EQ(log.lines[0], "Kept the unreadable schedules in " +
-                                (folder_ / "schedules-unreadable-2026-12-16T21-05-04.json").string());
+    EXPECT_TRUE(log.lines[0].starts_with("Kept the unreadable schedules in " +
+                                         (folder_ / "schedules-unreadable-2026-12-16T21-05-04.json").string() +
+                                         ". The list is not JSON"))
+        << log.lines[0];
 
     // A plain file where the folder should be: nothing is written, the log says why.
     const fs::path blocked = root_ / "blocked";
