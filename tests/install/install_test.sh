@@ -96,6 +96,12 @@ else
     grep -qF "<url type=\"homepage\">$homepage</url>" "$metainfo" || fail "metainfo lacks the homepage $homepage"
 fi
 
+# The screenshots the metadata can list are those of docs/.
+for image in $(sed -n 's|.*<image>.*/\([^/]*\)</image>.*|\1|p' "$full_metainfo"); do
+    [ -f "$source/docs/$image" ] || fail "the metadata lists screenshot $image, which docs/ lacks"
+done
+[ -n "$(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$full_metainfo")" ] || fail "no screenshots in $full_metainfo"
+
 # Each PNG is as large as the folder it lies in says; the width and height
 # are the big-endian numbers at bytes 16 and 20 of the file.
 for size in $sizes; do
