@@ -29,6 +29,7 @@
 #include "platform/status_item.h"
 #include "platform/status_notifier_item.h"
 #include "platform/update_scheduler.h"
+#include "settings/open_at_login.h"
 #include "settings/scheduler_view.h"
 
 namespace {
@@ -95,7 +96,7 @@ int main(int argc, char* argv[]) {
     QSettingsStore store(settingsFilePath());
     QSettingsStore windowState(windowStateFilePath());
     DiagnosticLog log;
-    const XdgAutostartLoginItem loginItem;
+    XdgAutostartLoginItem loginItem;
 
     AppServices services{
         .store = store,
@@ -113,10 +114,11 @@ int main(int argc, char* argv[]) {
                 showLog(log, gatherLaunchSnapshot(store, loginItem), statusLine, log.file());
             },
         .quitApplication = [] { QCoreApplication::quit(); },
-        .makeForm = [&store, &log]() -> std::unique_ptr<QWidget> {
+        .makeForm = [&store, &log, &loginItem]() -> std::unique_ptr<QWidget> {
             // A list that does not decode is kept beside the settings before
             // the form first writes over it.
-            SchedulerOptions options{.keepUndecodable = undecodableSchedulesKeeper(
+            SchedulerOptions options{.makeLoginControl = openAtLoginControl(loginItem),
+                                     .keepUndecodable = undecodableSchedulesKeeper(
                                          configFolder(), log, systemNow, [] { return currentCalendar(); })};
             return std::make_unique<SchedulerView>(store, systemFormClock(), std::move(options));
         },
