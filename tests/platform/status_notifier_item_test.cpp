@@ -26,6 +26,7 @@
 
 #include <chrono>
 
+#include "app/app_delegate.h"
 #include "menubar/badge.h"
 #include "menubar/menu_bar_item.h"
 #include "platform/fake_status_item.h"
@@ -407,6 +408,47 @@ TEST_F(StatusNotifierTest, ExportsTheMenuAndRunsItsItems) {
     call(service, QStringLiteral("/StatusNotifierItem"), kItemInterface, QStringLiteral("Activate"), {20, 20});
     EXPECT_TRUE(QTest::qWaitFor([&] { return item_->menu()->isVisible(); }, 5000));
     item_->menu()->hide();
+}
+
+// The whole road from a panel's click to the program ending: Quit over
+// dbusmenu reaches the delegate, which logs "Quit" as the program does when
+// its event loop ends.
+TEST_F(StatusNotifierTest, QuitChosenInThePanelLogsQuit) {
+    startWatcher();
+    std::unique_ptr<AppDelegate> delegate;
+    int quits = 0;
+    delegate = std::make_unique<AppDelegate>(AppServices{
+        .store = store_,
+        .log = log_,
+        .launchReport = [] { return std::vector<std::string>{}; },
+        .makeMenuBarItem =
+            [this] {
+                return std::make_unique<MenuBarItem>(
+                    switchingStatusItemFactory(itemBus_, {QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet")},
+                                               fakes_.factory()),
+                    store_, log_, [this] { return now_; }, [] { return Calendar::utc(); });
+            },
+        .showLog = [](const std::optional<std::string>&) {},
+        .quitApplication =
+            [&] {
+                ++quits;
+                delegate->applicationWillTerminate();
+            },
+    });
+    delegate->applicationDidFinishLaunching({.atLogin = true, .keepWindowClosed = true});
+    ASSERT_TRUE(waitForRegistrations(1));
+
+    const QString service = watcher_.registrations.front();
+    const QString path = QStringLiteral("/MenuBar");
+    const QDBusMessage reply = call(service, path, kMenuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList{}});
+    const auto root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().value(1));
+    ASSERT_EQ(root.children.size(), 4);
+    ASSERT_EQ(root.children[3].properties.value(QStringLiteral("label")).toString(), "Quit Dawnlet");
+    call(service, path, kMenuInterface, QStringLiteral("Event"),
+         {root.children[3].id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+    EXPECT_EQ(log_.count("Quit"), 1);
+    delegate.reset();
 }
 
 TEST_F(StatusNotifierTest, FollowsTheWatcherAsPanelsComeAndGo) {
