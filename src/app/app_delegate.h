@@ -14,6 +14,7 @@
 #include "app/main_menu.h"
 #include "app/settings_window.h"
 #include "log/log_sink.h"
+#include "platform/login_item.h"
 #include "platform/settings_store.h"
 
 class QProcessEnvironment;
@@ -24,7 +25,7 @@ class MenuBarItem;
 
 // The argument our autostart entry passes ("Exec=dawnlet --login"); any
 // launch without it is a user launch.
-inline constexpr std::string_view kLoginLaunchArgument = "--login";
+inline constexpr std::string_view kLoginLaunchArgument = kAutostartLaunchArgument;
 // Set in the environment, whatever its value, it keeps the settings window
 // closed at launch, as a launch at login does (automated runs use it).
 inline constexpr std::string_view kKeepWindowClosedVariable = "XCTestConfigurationFilePath";
