@@ -4,6 +4,8 @@
 // Release build. Run with QT_QPA_PLATFORM=offscreen (set here when unset).
 #include <QApplication>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,6 +72,77 @@ void WeekdayClickWithHundredSchedules(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(form.list()->rowsInOrder().size());
 }
 BENCHMARK(WeekdayClickWithHundredSchedules)->Unit(benchmark::kMicrosecond);
+
+// A drag in a list of 15 held near the bottom edge: one auto-scroll tick,
+// which scrolls and lays the rows out again, one relayout alone (the
+// pointer moving), and a whole frame with painting. Goal: a frame well
+// inside 1/60 s.
+struct DragFixture {
+    DragFixture() : form(store, fixedClock()) {
+        store.setBytes(keys::schedules.name, weeklySchedules(15));
+        form.show();
+        finishLayout(form);
+        list = form.list();
+        first = list->rowsInOrder().front()->id();
+    }
+    MemorySettingsStore store;
+    SchedulerView form;
+    ScheduleListBox* list = nullptr;
+    Uuid first;
+};
+
+void AutoScrollTickWithFifteenSchedules(benchmark::State& state) {
+    DragFixture fixture;
+    QScrollBar* bar = fixture.list->scrollArea()->verticalScrollBar();
+    fixture.list->dragChanged(fixture.first, 430);
+    for (auto _ : state) {
+        if (bar->value() == bar->maximum()) {
+            state.PauseTiming();
+            bar->setValue(0);
+            fixture.list->dragEnded();
+            fixture.list->dragChanged(fixture.first, 430);
+            state.ResumeTiming();
+        }
+        fixture.list->autoScrollTick();
+        finishLayout(fixture.form);
+    }
+    fixture.list->dragEnded();
+}
+BENCHMARK(AutoScrollTickWithFifteenSchedules)->Unit(benchmark::kMicrosecond);
+
+void DragRelayoutWithFifteenSchedules(benchmark::State& state) {
+    DragFixture fixture;
+    double translation = 3;
+    for (auto _ : state) {
+        fixture.list->dragChanged(fixture.first, translation);
+        finishLayout(fixture.form);
+        translation = translation > 300 ? 3 : translation + 7;
+    }
+    fixture.list->dragEnded();
+}
+BENCHMARK(DragRelayoutWithFifteenSchedules)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of the drag: the auto-scroll tick, the relayout and the
+// list box drawn again (into an image, as a compositor would get it).
+void DragFrameWithFifteenSchedules(benchmark::State& state) {
+    DragFixture fixture;
+    QScrollBar* bar = fixture.list->scrollArea()->verticalScrollBar();
+    fixture.list->dragChanged(fixture.first, 430);
+    for (auto _ : state) {
+        if (bar->value() == bar->maximum()) {
+            state.PauseTiming();
+            bar->setValue(0);
+            fixture.list->dragEnded();
+            fixture.list->dragChanged(fixture.first, 430);
+            state.ResumeTiming();
+        }
+        fixture.list->autoScrollTick();
+        finishLayout(fixture.form);
+        benchmark::DoNotOptimize(fixture.list->grab());
+    }
+    fixture.list->dragEnded();
+}
+BENCHMARK(DragFrameWithFifteenSchedules)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dawnlet

@@ -1,6 +1,7 @@
 #include "settings/list_model.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,53 @@ bool moveInList(std::vector<ScheduleParameters>& schedules, const Uuid& id, int 
     }
     std::swap(schedules[*index], schedules[static_cast<std::size_t>(target)]);
     return true;
+}
+
+DragLayout dragLayout(const RowDrag& drag, std::size_t from, std::size_t count) {
+    const double pitch = kRowPitch;
+    const double lowest = -pitch * static_cast<double>(from);
+    const double highest = count == 0 ? 0 : pitch * static_cast<double>(count - 1 - from);
+    const double offset = std::clamp(drag.translation + drag.scroll - drag.scrollAtStart, lowest, highest);
+    const double slot = static_cast<double>(from) + std::round(offset / pitch);
+    const double last = count == 0 ? 0 : static_cast<double>(count - 1);
+    return {from, static_cast<std::size_t>(std::clamp(slot, 0.0, last)), offset};
+}
+
+double rowOffset(const DragLayout& layout, std::size_t index) {
+    if (index == layout.from) {
+        return layout.offset;
+    }
+    if (layout.from < index && index <= layout.to) {
+        return -kRowPitch;
+    }
+    if (layout.to <= index && index < layout.from) {
+        return kRowPitch;
+    }
+    return 0;
+}
+
+void moveInList(std::vector<ScheduleParameters>& schedules, std::size_t from, std::size_t to) {
+    if (from >= schedules.size() || to >= schedules.size() || from == to) {
+        return;
+    }
+    const auto at = [&schedules](std::size_t index) { return schedules.begin() + static_cast<std::ptrdiff_t>(index); };
+    if (from < to) {
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    } else {
+        std::rotate(at(to), at(from), at(from + 1));
+    }
+}
+
+double autoScrollStep(double top, double translation, double visibleTop, double visibleBottom) {
+    constexpr double kEdgeZone = kRowPitch / 2.0;
+    constexpr double kLargestStep = 8;
+    if (translation < 0 && top < visibleTop + kEdgeZone) {
+        return -kLargestStep * std::min(1.0, (visibleTop + kEdgeZone - top) / kEdgeZone);
+    }
+    if (translation > 0 && top + kRowPitch > visibleBottom - kEdgeZone) {
+        return kLargestStep * std::min(1.0, (top + kRowPitch - visibleBottom + kEdgeZone) / kEdgeZone);
+    }
+    return 0;
 }
 
 bool isUnreadableList(const std::optional<std::string>& bytes, const std::vector<ScheduleParameters>& decoded) {

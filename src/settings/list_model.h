@@ -39,6 +39,44 @@ bool removeFromList(std::vector<ScheduleParameters>& schedules, const Uuid& id);
 // whether it moved (the first cannot go up, the last not down).
 bool moveInList(std::vector<ScheduleParameters>& schedules, const Uuid& id, int direction);
 
+// One drag of a schedule row, in pixels, positive downwards: how far the
+// pointer moved since the drag began (in window coordinates, so scrolling
+// under a still pointer does not change it) and the list's scroll offset
+// then and at the last look.
+struct RowDrag {
+    Uuid id;
+    double translation = 0;
+    double scrollAtStart = 0;
+    double scroll = 0;
+};
+
+// Where a drag puts things, for a dragged row at index `from` of `count`:
+// `offset`, how far it is drawn from its slot, is translation + scroll -
+// scrollAtStart kept between the first and the last slot; `to`, the slot it
+// would drop into, is from + offset / 42 rounded half away from zero.
+// Row 2 of 5 (from 1) dragged 50 down: offset 50, to 2.
+struct DragLayout {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    double offset = 0;
+};
+[[nodiscard]] DragLayout dragLayout(const RowDrag& drag, std::size_t from, std::size_t count);
+// How far row `index` is drawn from its slot: the dragged row by the
+// offset, the rows it passed by one row the other way, the rest not at all.
+// With from 1 and to 2, row 2 is drawn 42 higher.
+[[nodiscard]] double rowOffset(const DragLayout& layout, std::size_t index);
+
+// The list with the schedule at `from` moved to `to`, the ones between
+// shifting one place towards `from`.
+void moveInList(std::vector<ScheduleParameters>& schedules, std::size_t from, std::size_t to);
+
+// The auto-scroll step of one tick while a row is dragged: once the dragged
+// row's leading edge (its top going up, its bottom going down) comes within
+// half a row of the visible edge, a step growing linearly to 8 pixels when
+// it reaches the edge, 8 beyond. `top` is the row's top in content
+// coordinates; a pointer that has not moved never scrolls.
+[[nodiscard]] double autoScrollStep(double top, double translation, double visibleTop, double visibleBottom);
+
 // Whether stored list bytes are unreadable: present and non-empty, and yet
 // not a list that decodes (an empty JSON array is a readable empty list).
 [[nodiscard]] bool isUnreadableList(const std::optional<std::string>& bytes,

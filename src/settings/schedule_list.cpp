@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -16,6 +18,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 #include "settings/date_time_fields.h"
 #include "settings/form_style.h"
@@ -34,6 +37,8 @@ constexpr int kCornerRadius = 6;
 constexpr int kPlusInset = 15;
 constexpr int kPlusSize = 22;
 constexpr int kScrollMs = 250;
+constexpr int kAutoScrollMs = 1000 / 60;
+constexpr double kDragThreshold = 3;
 
 void paintSeparator(QWidget& row) {
     QPainter painter(&row);
@@ -93,6 +98,9 @@ SlidingRow::SlidingRow(QWidget* parent) : QWidget(parent), slide_(new QVariantAn
 }
 
 void SlidingRow::placeAt(int y, const QEasingCurve* curve, int ms) {
+    if (curve != nullptr && y == targetY_ && isSliding()) {
+        return;
+    }
     targetY_ = y;
     if (curve == nullptr || !isVisible() || (!isSliding() && this->y() == y)) {
         slide_->stop();
@@ -182,7 +190,29 @@ void ScheduleListRow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ScheduleListRow::paintEvent(QPaintEvent*) {
+    if (lifted_) {
+        QPainter(this).fillRect(rect(), listBackground(palette()));
+        return;
+    }
     paintSeparator(*this);
+}
+
+void ScheduleListRow::setLifted(bool lifted) {
+    if (lifted == lifted_) {
+        return;
+    }
+    lifted_ = lifted;
+    if (lifted) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 46));
+        shadow->setBlurRadius(6);
+        shadow->setOffset(0, 2);
+        setGraphicsEffect(shadow);
+        raise();
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+    update();
 }
 
 void ScheduleListRow::enterEvent(QEnterEvent* event) {
@@ -242,8 +272,12 @@ ScheduleListBox::ScheduleListBox(const FormClock& clock, QWidget* parent)
       scroll_(new QScrollArea(this)),
       content_(new QWidget),
       addRow_(new AddScheduleRow(content_)),
-      outline_(new ListOutline(this)) {
+      outline_(new ListOutline(this)),
+      autoScroll_(new QTimer(this)) {
     setFixedWidth(kListWidth);
+    autoScroll_->setInterval(kAutoScrollMs);
+    autoScroll_->setTimerType(Qt::PreciseTimer);
+    connect(autoScroll_, &QTimer::timeout, this, &ScheduleListBox::autoScrollTick);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
@@ -279,6 +313,7 @@ ScheduleListRow* ScheduleListBox::makeRow(const ScheduleParameters& schedule) {
         }
     });
     row->resize(content_->width(), kRowPitch);
+    watchPointer(row);
     return row;
 }
 
@@ -510,7 +545,183 @@ bool ScheduleListBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
         fitContent();
     }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (watched->isWidgetType() && filterRowPointer(static_cast<QWidget*>(watched), event)) {
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void ScheduleListBox::watchPointer(QWidget* row) {
+    // The gesture works anywhere on the row, over its controls too, so it
+    // listens before they do.
+    row->installEventFilter(this);
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+}
+
+bool ScheduleListBox::filterRowPointer(QWidget* widget, QEvent* event) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton || drag_) {
+            return false;
+        }
+        QWidget* row = widget;
+        while (row && !qobject_cast<ScheduleListRow*>(row)) {
+            row = row->parentWidget();
+        }
+        if (!row) {
+            return false;
+        }
+        press_ = Press{static_cast<ScheduleListRow*>(row)->id(), mouse->globalPosition().y(), widget};
+        return false;
+    }
+    if (!press_) {
+        return false;
+    }
+    const double translation = mouse->globalPosition().y() - press_->startY;
+    if (event->type() == QEvent::MouseMove) {
+        if (!(mouse->buttons() & Qt::LeftButton)) {
+            return false;
+        }
+        if (!drag_ && std::abs(translation) < kDragThreshold) {
+            return false;
+        }
+        if (!drag_) {
+            // The control under the press would otherwise take the release
+            // as its click.
+            if (auto* button = qobject_cast<QAbstractButton*>(press_->pressed.data())) {
+                button->setDown(false);
+            }
+        }
+        dragChanged(press_->id, translation);
+        return true;
+    }
+    if (mouse->button() != Qt::LeftButton) {
+        return false;
+    }
+    press_.reset();
+    if (drag_) {
+        dragEnded();
+        return true;
+    }
+    return false;
+}
+
+void ScheduleListBox::dragChanged(const Uuid& id, double translation) {
+    const auto index = indexOf(schedules_, id);
+    if (!index) {
+        return;
+    }
+    if (!drag_) {
+        QApplication::setOverrideCursor(Qt::ClosedHandCursor);
+        const double offset = scrollOffset();
+        drag_ = RowDrag{id, 0, offset, offset};
+        scrollRemainder_ = 0;
+        rows_[*index]->setLifted(true);
+        autoScroll_->start();
+    }
+    drag_->translation = translation;
+    layoutDrag();
+}
+
+void ScheduleListBox::layoutDrag() {
+    const auto from = drag_ ? indexOf(schedules_, drag_->id) : std::nullopt;
+    if (!from) {
+        return;
+    }
+    const DragLayout layout = dragLayout(*drag_, *from, schedules_.size());
+    const QEasingCurve spring = springCurve();
+    for (std::size_t j = 0; j < rows_.size(); ++j) {
+        const int y = static_cast<int>(j) * kRowPitch + static_cast<int>(std::lround(rowOffset(layout, j)));
+        if (j == *from) {
+            rows_[j]->placeAt(y);
+        } else {
+            rows_[j]->placeAt(y, &spring, kSpringMs);
+        }
+    }
+}
+
+void ScheduleListBox::dragEnded() {
+    autoScroll_->stop();
+    if (!drag_) {
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    const RowDrag drag = *drag_;
+    drag_.reset();
+    const auto from = indexOf(schedules_, drag.id);
+    if (!from) {
+        placeRows(nullptr, 0);
+        return;
+    }
+    const DragLayout layout = dragLayout(drag, *from, schedules_.size());
+    rows_[*from]->setLifted(false);
+    const QEasingCurve spring = springCurve();
+    if (layout.to == *from) {
+        placeRows(&spring, kSpringMs);
+        return;
+    }
+    moveInList(schedules_, *from, layout.to);
+    ScheduleListRow* moved = rows_[*from];
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(*from));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(layout.to), moved);
+    placeRows(&spring, kSpringMs);
+    emit orderChanged();
+    emit schedulesChanged();
+}
+
+bool ScheduleListBox::isAutoScrolling() const {
+    return autoScroll_->isActive();
+}
+
+void ScheduleListBox::autoScrollTick() {
+    const auto from = drag_ ? indexOf(schedules_, drag_->id) : std::nullopt;
+    if (!from) {
+        autoScroll_->stop();
+        return;
+    }
+    const double top = static_cast<double>(*from) * kRowPitch + drag_->translation + drag_->scroll - drag_->scrollAtStart;
+    const double visibleTop = scrollOffset();
+    const double visibleBottom = visibleTop + scroll_->viewport()->height();
+    const double step = autoScrollStep(top, drag_->translation, visibleTop, visibleBottom);
+    if (step != 0) {
+        scrollBy(step);
+    }
+    // Only a tick that really scrolled lays the rows out again.
+    const double offset = scrollOffset();
+    if (offset != drag_->scroll) {
+        drag_->scroll = offset;
+        layoutDrag();
+    }
+}
+
+double ScheduleListBox::scrollOffset() const {
+    return scroll_->verticalScrollBar()->value();
+}
+
+void ScheduleListBox::scrollBy(double delta) {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const double target = std::clamp(bar->value() + scrollRemainder_ + delta, 0.0, static_cast<double>(bar->maximum()));
+    const double whole = std::floor(target);
+    scrollRemainder_ = target - whole;
+    if (static_cast<int>(whole) != bar->value()) {
+        bar->setValue(static_cast<int>(whole));
+    }
+}
+
+void ScheduleListBox::hideEvent(QHideEvent* event) {
+    // The list off screen ends any auto-scroll with it.
+    autoScroll_->stop();
+    QWidget::hideEvent(event);
 }
 
 }  // namespace dawnlet

@@ -9,9 +9,12 @@
 
 #include "model/schedule.h"
 #include "settings/form_clock.h"
+#include "settings/list_model.h"
 
 class QEasingCurve;
+class QMenu;
 class QScrollArea;
+class QTimer;
 class QVariantAnimation;
 
 namespace dawnlet {
@@ -70,6 +73,10 @@ public:
     void requestMove(int direction) { emit moveRequested(id_, direction); }
     // The context menu, built afresh each time; for the event and for tests.
     [[nodiscard]] QMenu* makeContextMenu(QWidget* parent);
+    // Drawn lifted while dragged: on the list's background, with a shadow,
+    // without its separator.
+    void setLifted(bool lifted);
+    [[nodiscard]] bool isLifted() const { return lifted_; }
 
 signals:
     void duplicateRequested(dawnlet::Uuid id);
@@ -88,6 +95,7 @@ private:
     Uuid id_;
     DragHandle* handle_;
     ScheduleRow* row_;
+    bool lifted_ = false;
 };
 
 // The plus button: its label only, drawn at half strength while pressed.
@@ -153,6 +161,19 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
 
+    // Dragging a row: the pointer pressed anywhere on a row and moved 3
+    // pixels up or down starts a drag, which follows the pointer; the rows
+    // it passes slide aside with the spring, and the release drops the
+    // schedule into the gap, stored once (nothing when it lands where it
+    // began). While dragging, a row near the visible edge scrolls the list
+    // by up to 8 pixels every 1/60 s. The gesture calls these three; they
+    // are public for tests and benchmarks.
+    void dragChanged(const Uuid& id, double translation);
+    void dragEnded();
+    void autoScrollTick();
+    [[nodiscard]] const std::optional<RowDrag>& drag() const { return drag_; }
+    [[nodiscard]] bool isAutoScrolling() const;
+
 signals:
     void schedulesChanged();
     // Rows came or went, or changed places.
@@ -161,9 +182,22 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Press {
+        Uuid id;
+        double startY = 0;
+        QPointer<QWidget> pressed;
+    };
+    // The pointer's part in the gesture, seen on the row and its controls.
+    bool filterRowPointer(QWidget* widget, QEvent* event);
+    void watchPointer(QWidget* row);
+    void layoutDrag();
+    [[nodiscard]] double scrollOffset() const;
+    void scrollBy(double delta);
+
     ScheduleListRow* makeRow(const ScheduleParameters& schedule);
     // Puts every row at its slot; rows already on screen glide there.
     void placeRows(const QEasingCurve* curve, int ms);
@@ -181,6 +215,11 @@ private:
     AddScheduleRow* addRow_;
     QWidget* outline_;
     std::optional<Uuid> hovered_;
+    std::optional<Press> press_;
+    std::optional<RowDrag> drag_;
+    QTimer* autoScroll_;
+    // The part of a pixel the scroll steps have not yet moved.
+    double scrollRemainder_ = 0;
 };
 
 }  // namespace dawnlet

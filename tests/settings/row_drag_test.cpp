@@ -1,0 +1,160 @@
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "model/settings_keys.h"
+#include "model/stored_schedules.h"
+#include "platform/settings_store.h"
+#include "settings/list_model.h"
+#include "settings/schedule_list.h"
+#include "settings/scheduler_view.h"
+#include "settings/toggle_switch.h"
+#include "support/time_helpers.h"
+
+namespace dawnlet {
+namespace {
+
+std::vector<ScheduleParameters> numbered(int count) {
+    std::vector<ScheduleParameters> list(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        list[static_cast<std::size_t>(i)].id = Uuid::random();
+        list[static_cast<std::size_t>(i)].time = {i, 0};
+    }
+    return list;
+}
+
+std::vector<std::int64_t> hours(const std::vector<ScheduleParameters>& list) {
+    std::vector<std::int64_t> result;
+    for (const auto& schedule : list) result.push_back(schedule.time.hour);
+    return result;
+}
+
+TEST(RowDragArithmetic, TargetsOffsetsAndTheResultingOrder) {
+    const struct {
+        const char* name;
+        std::size_t count;
+        std::size_t from;
+        double translation;
+        std::size_t to;
+        double offset;
+        std::vector<double> offsets;
+        std::vector<std::int64_t> order;
+    } cases[] = {
+        {"20 down springs back", 5, 1, 20, 1, 20, {0, 20, 0, 0, 0}, {0, 1, 2, 3, 4}},
+        {"21 down swaps with the next", 5, 1, 21, 2, 21, {0, 21, -42, 0, 0}, {0, 2, 1, 3, 4}},
+        {"21 up swaps with the previous", 5, 1, -21, 0, -21, {42, -21, 0, 0, 0}, {1, 0, 2, 3, 4}},
+        {"63 down moves two", 5, 1, 63, 3, 63, {0, 63, -42, -42, 0}, {0, 2, 3, 1, 4}},
+        {"50 down from row 2", 5, 1, 50, 2, 50, {0, 50, -42, 0, 0}, {0, 2, 1, 3, 4}},
+        {"the first row stays below the top", 5, 0, -100, 0, 0, {0, 0, 0, 0, 0}, {0, 1, 2, 3, 4}},
+        {"the last row stays above the end", 5, 4, 100, 4, 0, {0, 0, 0, 0, 0}, {0, 1, 2, 3, 4}},
+        {"a single row cannot move", 1, 0, 80, 0, 0, {0}, {0}},
+    };
+    for (const auto& c : cases) {
+        auto list = numbered(static_cast<int>(c.count));
+        const RowDrag drag{list[c.from].id, c.translation, 0, 0};
+        const DragLayout layout = dragLayout(drag, c.from, c.count);
+        EXPECT_EQ(layout.to, c.to) << c.name;
+        EXPECT_DOUBLE_EQ(layout.offset, c.offset) << c.name;
+        for (std::size_t j = 0; j < c.count; ++j) {
+            EXPECT_DOUBLE_EQ(rowOffset(layout, j), c.offsets[j]) << c.name << " row " << j;
+        }
+        moveInList(list, layout.from, layout.to);
+        EXPECT_EQ(hours(list), c.order) << c.name;
+    }
+    // Scrolling under a still pointer counts as movement.
+    EXPECT_EQ(dragLayout(RowDrag{Uuid{}, 0, 10, 52}, 0, 5).to, 1U);
+}
+
+TEST(RowDragArithmetic, AutoScrollGrowsLinearlyInTheEdgeZone) {
+    // Visible 0 ... 462; a row is 42 high, the zone 21.
+    EXPECT_DOUBLE_EQ(autoScrollStep(399, 10, 0, 462), 0);
+    EXPECT_DOUBLE_EQ(autoScrollStep(409.5, 10, 0, 462), 4);
+    EXPECT_DOUBLE_EQ(autoScrollStep(420, 10, 0, 462), 8);
+    EXPECT_DOUBLE_EQ(autoScrollStep(500, 10, 0, 462), 8);
+    EXPECT_DOUBLE_EQ(autoScrollStep(420, 0, 0, 462), 0);
+    EXPECT_DOUBLE_EQ(autoScrollStep(100 + 10.5, -5, 100, 562), -4);
+    EXPECT_DOUBLE_EQ(autoScrollStep(50, -5, 100, 562), -8);
+}
+
+class RowDragging : public ::testing::Test {
+protected:
+    RowDragging() : clock_{[] { return testing::utcInstant(2026, 3, 10, 10, 0); }, [] { return Calendar::utc(); }} {}
+
+    SchedulerView& open(int count) {
+        list_ = numbered(count);
+        store_.setBytes(keys::schedules.name, encodeSchedules(list_));
+        view_ = std::make_unique<SchedulerView>(store_, clock_);
+        view_->show();
+        QApplication::processEvents();
+        return *view_;
+    }
+    [[nodiscard]] std::vector<std::int64_t> storedHours() const {
+        return hours(decodeSchedules(store_.bytes(keys::schedules.name), clock_.now(), Calendar::utc()));
+    }
+
+    MemorySettingsStore store_;
+    FormClock clock_;
+    std::vector<ScheduleParameters> list_;
+    std::unique_ptr<SchedulerView> view_;
+};
+
+TEST_F(RowDragging, PressMovePastTheThresholdAndReleaseStoresTheNewOrder) {
+    SchedulerView& view = open(5);
+    ScheduleListBox& box = *view.list();
+    ScheduleListRow* second = box.rowFor(list_[1].id);
+    const QPoint start(200, 21);
+    QTest::mousePress(second, Qt::LeftButton, {}, start);
+    QTest::mouseMove(second, start + QPoint(0, 2));
+    EXPECT_FALSE(box.drag().has_value());
+    QTest::mouseMove(second, start + QPoint(0, 50));
+    ASSERT_TRUE(box.drag().has_value());
+    EXPECT_TRUE(second->isLifted());
+    // Row 3 slides up into the gap.
+    QTRY_COMPARE(box.rowFor(list_[2].id)->y(), 42);
+    EXPECT_EQ(second->y(), 42 + 50);
+    QTest::mouseRelease(second, Qt::LeftButton, {}, start + QPoint(0, 50));
+    EXPECT_FALSE(box.drag().has_value());
+    EXPECT_FALSE(box.isAutoScrolling());
+    EXPECT_EQ(storedHours(), (std::vector<std::int64_t>{0, 2, 1, 3, 4}));
+    QTRY_COMPARE(second->y(), 2 * 42);
+}
+
+TEST_F(RowDragging, AShortMoveLeavesTheControlsClickAndStoresNothing) {
+    SchedulerView& view = open(3);
+    ScheduleListRow* first = view.list()->rowFor(list_[0].id);
+    QWidget* toggle = first->findChild<ToggleSwitch*>();
+    ASSERT_NE(toggle, nullptr);
+    const QPoint centre = toggle->rect().center();
+    QTest::mousePress(toggle, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(toggle, centre + QPoint(0, 2));
+    QTest::mouseRelease(toggle, Qt::LeftButton, {}, centre + QPoint(0, 2));
+    const auto stored = decodeSchedules(store_.bytes(keys::schedules.name), clock_.now(), Calendar::utc());
+    EXPECT_FALSE(stored[0].isEnabled);
+    EXPECT_EQ(hours(stored), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+TEST_F(RowDragging, HeldNearTheBottomTheListScrollsToItsEndWithTheRowUnderThePointer) {
+    SchedulerView& view = open(15);
+    ScheduleListBox& box = *view.list();
+    QScrollBar* bar = box.scrollArea()->verticalScrollBar();
+    ScheduleListRow* first = box.rowFor(list_[0].id);
+    const QPoint start(200, 21);
+    QTest::mousePress(first, Qt::LeftButton, {}, start);
+    // Near the bottom edge of the visible 462 - 1 pixels, and held there.
+    QTest::mouseMove(first, start + QPoint(0, 410));
+    ASSERT_TRUE(box.isAutoScrolling());
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 5000);
+    // The row keeps its place on screen until it reaches the last slot.
+    EXPECT_EQ(first->y() - bar->value(), std::min(410, 14 * 42 - bar->value()));
+    QTest::mouseRelease(first, Qt::LeftButton, {}, start + QPoint(0, 410));
+    EXPECT_FALSE(box.isAutoScrolling());
+    const auto order = storedHours();
+    ASSERT_EQ(order.size(), 15U);
+    EXPECT_EQ(order.front(), 1);
+}
+
+}  // namespace
+}  // namespace dawnlet
