@@ -293,7 +293,11 @@ ScheduleListBox::ScheduleListBox(const FormClock& clock, QWidget* parent)
     setSchedules({});
 }
 
-ScheduleListBox::~ScheduleListBox() = default;
+ScheduleListBox::~ScheduleListBox() {
+    if (drag_) {
+        QApplication::restoreOverrideCursor();
+    }
+}
 
 QSize ScheduleListBox::sizeHint() const {
     return {kListWidth, listBoxHeight(schedules_.size())};
@@ -719,9 +723,24 @@ void ScheduleListBox::scrollBy(double delta) {
 }
 
 void ScheduleListBox::hideEvent(QHideEvent* event) {
-    // The list off screen ends any auto-scroll with it.
-    autoScroll_->stop();
+    // The list off screen (the window closing) ends the auto-scroll, and a
+    // drag with it, changing nothing; the cursor must not stay a hand.
+    cancelDrag();
     QWidget::hideEvent(event);
+}
+
+void ScheduleListBox::cancelDrag() {
+    autoScroll_->stop();
+    press_.reset();
+    if (!drag_) {
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    if (ScheduleListRow* row = rowFor(drag_->id)) {
+        row->setLifted(false);
+    }
+    drag_.reset();
+    placeRows(nullptr, 0);
 }
 
 }  // namespace dawnlet

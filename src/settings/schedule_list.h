@@ -195,6 +195,7 @@ private:
     bool filterRowPointer(QWidget* widget, QEvent* event);
     void watchPointer(QWidget* row);
     void layoutDrag();
+    void cancelDrag();
     [[nodiscard]] double scrollOffset() const;
     void scrollBy(double delta);
 

@@ -122,6 +122,19 @@ TEST_F(RowDragging, PressMovePastTheThresholdAndReleaseStoresTheNewOrder) {
     QTRY_COMPARE(second->y(), 2 * 42);
 }
 
+TEST_F(RowDragging, HidingTheListEndsTheDragWithoutAMove) {
+    SchedulerView& view = open(3);
+    ScheduleListBox& box = *view.list();
+    box.dragChanged(list_[0].id, 60);
+    ASSERT_TRUE(box.isAutoScrolling());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    view.hide();
+    EXPECT_FALSE(box.isAutoScrolling());
+    EXPECT_FALSE(box.drag().has_value());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(storedHours(), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
 TEST_F(RowDragging, AShortMoveLeavesTheControlsClickAndStoresNothing) {
     SchedulerView& view = open(3);
     ScheduleListRow* first = view.list()->rowFor(list_[0].id);
