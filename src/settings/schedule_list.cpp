@@ -5,6 +5,7 @@
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -550,6 +551,11 @@ bool ScheduleListBox::eventFilter(QObject* watched, QEvent* event) {
         fitContent();
     }
     switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched->isWidgetType() && moveByKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event))) {
+            return true;
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
@@ -561,6 +567,23 @@ bool ScheduleListBox::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ScheduleListBox::moveByKey(QWidget* widget, QKeyEvent* event) {
+    // Alt+Up and Alt+Down move the row holding the focus, the keyboard's
+    // way to what "Move Up" and "Move Down" offer assistive technologies.
+    if (event->modifiers() != Qt::AltModifier || (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down)) {
+        return false;
+    }
+    QWidget* row = widget;
+    while (row && !qobject_cast<ScheduleListRow*>(row)) {
+        row = row->parentWidget();
+    }
+    if (!row) {
+        return false;
+    }
+    moveSchedule(static_cast<ScheduleListRow*>(row)->id(), event->key() == Qt::Key_Up ? -1 : 1);
+    return true;
 }
 
 void ScheduleListBox::watchPointer(QWidget* row) {

@@ -12,6 +12,7 @@
 #include "settings/list_model.h"
 
 class QEasingCurve;
+class QKeyEvent;
 class QMenu;
 class QScrollArea;
 class QTimer;
@@ -59,7 +60,8 @@ private:
 // One schedule in the list box: the handle's 20-pixel column, the schedule's
 // row, 10 pixels at the trailing end, a separator along the bottom; 42
 // pixels high. Its context menu offers "Duplicate" and "Delete", and
-// assistive technologies get the actions "Move Up" and "Move Down".
+// assistive technologies get the actions "Move Up" and "Move Down", which
+// Alt+Up and Alt+Down give the keyboard.
 class ScheduleListRow final : public SlidingRow {
     Q_OBJECT
 public:
@@ -193,6 +195,7 @@ private:
     };
     // The pointer's part in the gesture, seen on the row and its controls.
     bool filterRowPointer(QWidget* widget, QEvent* event);
+    bool moveByKey(QWidget* widget, QKeyEvent* event);
     void watchPointer(QWidget* row);
     void layoutDrag();
     void cancelDrag();

@@ -220,6 +220,10 @@ TEST_F(Form, ContextMenuOffersDuplicateThenDeleteAndTheAssistiveMovesWork) {
     EXPECT_TRUE(actionsOf->actionNames().contains(QStringLiteral("Move Down")));
     actionsOf->doAction(QStringLiteral("Move Up"));
     EXPECT_EQ(storedList()[0].id, four[2].id);
+
+    // The keyboard's way: Alt+Down in a focused control of the row.
+    QTest::keyClick(view.list()->rowFor(four[2].id)->row()->enabledSwitch(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(storedList()[1].id, four[2].id);
 }
 
 TEST_F(Form, DayCellsAndSwitchesSpeakTheirNamesAndState) {
