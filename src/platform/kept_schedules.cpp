@@ -108,7 +108,7 @@ std::variant<std::filesystem::path, KeepAsideError> keepUndecodableSchedules(con
     return KeepAsideError{reason(wanted, error != 0 ? error : EEXIST)};
 }
 
-std::function<void(const std::string&)> undecodableSchedulesKeeper(std::filesystem::path folder, LogSink& log,
+std::function<bool(const std::string&)> undecodableSchedulesKeeper(std::filesystem::path folder, LogSink& log,
                                                                    NowFunction now,
                                                                    std::function<Calendar()> calendar) {
     return [folder = std::move(folder), &log, now = std::move(now), calendar = std::move(calendar)](
@@ -116,12 +116,14 @@ std::function<void(const std::string&)> undecodableSchedulesKeeper(std::filesyst
         const Instant moment = now();
         const Calendar zone = calendar();
         const auto kept = keepUndecodableSchedules(folder, undecodableBytes, moment, zone);
-        std::string line = std::holds_alternative<std::filesystem::path>(kept)
-                               ? "Kept the unreadable schedules in " + std::get<std::filesystem::path>(kept).string()
-                               : "Can't keep the unreadable schedules: " + std::get<KeepAsideError>(kept).reason;
+        const bool wasKept = std::holds_alternative<std::filesystem::path>(kept);
+        std::string line = wasKept ? "Kept the unreadable schedules in " + std::get<std::filesystem::path>(kept).string()
+                                   : "Can't keep the unreadable schedules, so they are not written over: " +
+                                         std::get<KeepAsideError>(kept).reason;
         // Said again here, beside the file, so that mending it needs no search.
         if (const auto failure = scheduleDecodeFailure(undecodableBytes, moment, zone)) line += ". " + failure->text();
         log.log(line);
+        return wasKept;
     };
 }
 

@@ -40,9 +40,10 @@ struct KeepAsideError {
 //   Kept the unreadable schedules in /home/u/.config/Dawnlet/schedules-unreadable-2026-12-16T20-05-04.json.
 //   The list is not JSON: ...
 // (one line) or, when keeping fails,
-//   Can't keep the unreadable schedules: /home/u/.config/Dawnlet: Permission denied. Schedule 2: ...
+//   Can't keep the unreadable schedules, so they are not written over: /home/u/.config/Dawnlet: Permission denied. Schedule 2: ...
+// and answers whether the bytes were kept.
 // `folder` is usually configFolder(); `log` must outlive the function.
-[[nodiscard]] std::function<void(const std::string& undecodableBytes)> undecodableSchedulesKeeper(
+[[nodiscard]] std::function<bool(const std::string& undecodableBytes)> undecodableSchedulesKeeper(
     std::filesystem::path folder, LogSink& log, NowFunction now, std::function<Calendar()> calendar);
 
 }  // namespace dawnlet

@@ -200,11 +200,10 @@ void SchedulerView::saveSchedules() {
         return;
     }
     if (undecodable_) {
-        const std::string bytes = std::move(*undecodable_);
-        undecodable_.reset();
-        if (options_.keepUndecodable) {
-            options_.keepUndecodable(bytes);
+        if (options_.keepUndecodable && !options_.keepUndecodable(*undecodable_)) {
+            return;
         }
+        undecodable_.reset();
     }
     store_.setBytes(keys::schedules.name, encodeSchedules(list_->schedules()));
 }

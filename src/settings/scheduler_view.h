@@ -25,10 +25,13 @@ struct SchedulerOptions {
     // Makes the control of the "Open at Login" row; without it the row is
     // left out.
     std::function<QWidget*(QWidget* parent)> makeLoginControl = {};
-    // Called once, right before the form first writes the list over stored
-    // bytes that were there, non-empty, and did not decode, with those bytes,
-    // so that they can be kept somewhere before they are replaced.
-    std::function<void(const std::string& undecodableBytes)> keepUndecodable = {};
+    // Called right before the form first writes the list over stored bytes
+    // that were there, non-empty, and did not decode, with those bytes, so
+    // that they can be kept somewhere before they are replaced. It answers
+    // whether they were kept: while it answers false the list is not written
+    // (the edits stay in the form) and it is asked again at the next change,
+    // so a full disk never costs the user's hand-written list.
+    std::function<bool(const std::string& undecodableBytes)> keepUndecodable = {};
 };
 
 // The settings form, the whole content of the settings window, exactly 520

@@ -75,7 +75,7 @@ TEST_F(KeptSchedulesTest, KeepsTheBytesUnderALocalTimeStampWithoutReplacingAnEar
 TEST_F(KeptSchedulesTest, TheKeeperLogsTheFileOrWhyItCouldNotBeKept) {
     RecordingLog log;
     const auto keep = undecodableSchedulesKeeper(folder_, log, [this] { return now_; }, [this] { return berlin_; });
-    keep("[{");
+    EXPECT_TRUE(keep("[{"));
     ASSERT_EQ(log.lines.size(), 1U);
     EXPECT_TRUE(log.lines[0].starts_with("Kept the unreadable schedules in " +
                                          (folder_ / "schedules-unreadable-2026-12-16T21-05-04.json").string() +
@@ -87,9 +87,10 @@ TEST_F(KeptSchedulesTest, TheKeeperLogsTheFileOrWhyItCouldNotBeKept) {
     std::ofstream(blocked) << "in the way";
     const auto failing =
         undecodableSchedulesKeeper(blocked / "Dawnlet", log, [this] { return now_; }, [this] { return berlin_; });
-    failing("[{");
+    EXPECT_FALSE(failing("[{"));
     ASSERT_EQ(log.lines.size(), 2U);
-    EXPECT_TRUE(log.lines[1].starts_with("Can't keep the unreadable schedules: " + blocked.string()))
+    EXPECT_TRUE(log.lines[1].starts_with("Can't keep the unreadable schedules, so they are not written over: " +
+                                         blocked.string()))
         << log.lines[1];
     EXPECT_EQ(readFile(blocked), "in the way");
 }

@@ -144,6 +144,7 @@ TEST_F(Form, UndecodableBytesAreHandedOverOnceRightBeforeTheFirstWrite) {
     SchedulerView& view = open({.keepUndecodable = [&](const std::string& bytes) {
         kept.push_back(bytes);
         storedWhenKept = store_.bytes(kSchedulesKey);
+        return true;
     }});
     EXPECT_TRUE(kept.empty());
     EXPECT_EQ(store_.listWrites, 0);
@@ -158,11 +159,34 @@ TEST_F(Form, UndecodableBytesAreHandedOverOnceRightBeforeTheFirstWrite) {
         WatchedStore fresh;
         fresh.inner.setBytes(kSchedulesKey, readable);
         int calls = 0;
-        SchedulerView other(fresh, clock_, {.keepUndecodable = [&](const std::string&) { ++calls; }});
+        SchedulerView other(fresh, clock_, {.keepUndecodable = [&](const std::string&) {
+                                                ++calls;
+                                                return true;
+                                            }});
         other.show();
         other.list()->addSchedule();
         EXPECT_EQ(calls, 0) << readable;
     }
+}
+
+TEST_F(Form, UndecodableBytesThatCannotBeKeptAreNotWrittenOver) {
+    storeList("[{oops");
+    int asked = 0;
+    bool canKeep = false;
+    SchedulerView& view = open({.keepUndecodable = [&](const std::string&) {
+        ++asked;
+        return canKeep;
+    }});
+    view.list()->addSchedule();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(store_.bytes(kSchedulesKey), "[{oops");
+    EXPECT_EQ(store_.listWrites, 0);
+
+    // Once there is room again, the next change keeps them and is stored.
+    canKeep = true;
+    view.list()->addSchedule();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(storedList().size(), 2U);
 }
 
 TEST_F(Form, EveryListOperationIsStoredAndAnEditTouchesOnlyItsRow) {
