@@ -14,7 +14,7 @@ constexpr std::int64_t kMinYear = -32767;
 constexpr std::int64_t kMaxYear = 32767;
 
 // Civil seconds are counted from this wall-clock time, as instants are from
-// the Unix epoch; the zone library's civil type does the day arithmetic.
+// the Unix epoch.
 constexpr absl::CivilSecond kCivilEpoch{1970, 1, 1, 0, 0, 0};
 
 bool inRange(std::int64_t value, std::int64_t low, std::int64_t high) {
@@ -29,12 +29,35 @@ sys_seconds fromAbsl(absl::Time time) {
     return sys_seconds{seconds{absl::ToUnixSeconds(time)}};
 }
 
+// Through the date's fields rather than `kCivilEpoch + seconds`: the
+// library walks a large count of days forward in steps, which made every
+// resolve several times slower.
 absl::CivilSecond toAbsl(CivilSeconds wall) {
-    return kCivilEpoch + wall.time_since_epoch().count();
+    const CivilDays day = std::chrono::floor<std::chrono::days>(wall);
+    const std::chrono::year_month_day date{day};
+    const std::int64_t second = (wall - day).count();
+    return absl::CivilSecond(static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                             static_cast<unsigned>(date.day()), second / 3600, second / 60 % 60, second % 60);
 }
 
 CivilSeconds fromAbsl(absl::CivilSecond wall) {
     return CivilSeconds{seconds{wall - kCivilEpoch}};
+}
+
+// `resolve` for a wall-clock time already in the library's form.
+ResolvedWallTime resolveIn(const absl::TimeZone& zone, absl::CivilSecond wallTime) {
+    const absl::TimeZone::TimeInfo info = zone.At(wallTime);
+    switch (info.kind) {
+        case absl::TimeZone::TimeInfo::SKIPPED:
+            // `trans` is the instant at which the skipped stretch ends.
+            return {fromAbsl(info.trans), WallTimeKind::skipped};
+        case absl::TimeZone::TimeInfo::REPEATED:
+            // `pre` reads the time with the offset before the change: the earlier one.
+            return {fromAbsl(info.pre), WallTimeKind::repeated};
+        case absl::TimeZone::TimeInfo::UNIQUE:
+        default:
+            return {fromAbsl(info.pre), WallTimeKind::unique};
+    }
 }
 
 // 1 = Sunday ... 7 = Saturday, the numbering of the weekday field.
@@ -102,18 +125,7 @@ CivilFields Calendar::fields(Instant instant) const {
 }
 
 ResolvedWallTime Calendar::resolve(CivilSeconds wallTime) const {
-    const absl::TimeZone::TimeInfo info = zone_.At(toAbsl(wallTime));
-    switch (info.kind) {
-        case absl::TimeZone::TimeInfo::SKIPPED:
-            // `trans` is the instant at which the skipped stretch ends.
-            return {fromAbsl(info.trans), WallTimeKind::skipped};
-        case absl::TimeZone::TimeInfo::REPEATED:
-            // `pre` reads the time with the offset before the change: the earlier one.
-            return {fromAbsl(info.pre), WallTimeKind::repeated};
-        case absl::TimeZone::TimeInfo::UNIQUE:
-        default:
-            return {fromAbsl(info.pre), WallTimeKind::unique};
-    }
+    return resolveIn(zone_, toAbsl(wallTime));
 }
 
 CivilDays Calendar::civilDay(Instant instant) const {
@@ -134,7 +146,9 @@ std::optional<Instant> Calendar::nextMatch(const WakeUpPattern& pattern, Instant
         if (!(pattern.year && pattern.month && pattern.day)) return std::nullopt;
         const std::optional<CivilDays> day = civilDate(*pattern.year, *pattern.month, *pattern.day);
         if (!day || (pattern.weekday && weekdayNumber(*day) != *pattern.weekday)) return std::nullopt;
-        const Instant match{resolve(CivilSeconds{*day} + timeOfDay).instant};
+        // Straight from the fields, which are known to be in range.
+        const absl::CivilSecond wall(*pattern.year, *pattern.month, *pattern.day, pattern.hour, pattern.minute, 0);
+        const Instant match{resolveIn(zone_, wall).instant};
         if (match > after) return match;
         return std::nullopt;
     }
