@@ -1,32 +1,30 @@
 #!/usr/bin/env bash
-# Idle cost of dawnlet beside the toolkit's floor (bench-tray-floor), both in
-# the tray of one trayer under one Xvfb, measured in the same run:
-#   time from start to the icon being embedded,
-#   CPU time over all threads and voluntary context switches over SECONDS of
-#   idling (after both are embedded and have settled),
-#   resident memory at the end; and the X server's CPU time over the same span.
-# By default dawnlet counts down (a daily wake-up five hours ahead, so the
-# badge shows and changes once a minute, like the floor's pill); --symbol
-# leaves the schedules empty so it shows the symbol.
+# Idle cost of dawnlet beside two floors of the toolkit (bench-tray-floor):
+# one that wakes every second and redraws once a minute, as a countdown
+# right to the second would, and one that wakes only to redraw once a
+# minute. All three sit in the tray of one trayer under one Xvfb and are
+# measured over the same spans:
+#   1. SECONDS while dawnlet counts down (a daily wake-up five hours ahead,
+#      so the badge changes once a minute, like the floors' pill),
+#   2. SECONDS while it shows the symbol (the settings file edited by hand
+#      to hold no schedules),
+# giving CPU time over all threads, wake-ups a minute (voluntary context
+# switches, of the main thread and of all threads), and the ratio of
+# dawnlet's figures to the ticking floor's.
+# Then, counting down again, it watches dawnlet's icon from outside (its
+# pixels, read some 30 times a second) for MINUTES minutes and prints when,
+# around each minute boundary, the text changed. Also: time to embed, memory, and
+# the X server's CPU time.
 #
-# --tick-floor runs the floor with a one-second timer (bench-tray-floor --tick).
-#
-# Usage: idle_bench.sh [--symbol] [--tick-floor] path/to/dawnlet path/to/bench-tray-floor [SECONDS]
-# Takes about SECONDS + 10 seconds. Not part of the test suite.
+# Usage: idle_bench.sh path/to/dawnlet path/to/bench-tray-floor [SECONDS [MINUTES]]
+# Takes about 2 * SECONDS + MINUTES minutes + 20 seconds. Not part of the
+# test suite.
 set -euo pipefail
 
-MODE=countdown
-FLOOR_ARGS=()
-while [ "${1:-}" = "--symbol" ] || [ "${1:-}" = "--tick-floor" ]; do
-    case "$1" in
-        --symbol) MODE=symbol ;;
-        --tick-floor) FLOOR_ARGS=(--tick) ;;
-    esac
-    shift
-done
 DAWNLET="$(realpath "$1")"
 FLOOR="$(realpath "$2")"
 IDLE="${3:-60}"
+WATCH_MINUTES="${4:-3}"
 
 WORK="$(mktemp -d)"
 PIDS=()
@@ -63,6 +61,9 @@ cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { 
 voluntary_switches() {
     cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'
 }
+# The main thread's alone: the program's own wake-ups, without the X
+# connection's reader thread answering the server.
+main_switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 threads() { ls "/proc/$1/task" | wc -l; }
 
@@ -70,12 +71,20 @@ mkdir -p "$WORK/home" "$WORK/config/Dawnlet" "$WORK/state" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_RUNTIME_DIR="$WORK/runtime"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus" QT_QPA_PLATFORM=xcb TZ=UTC
-if [ "$MODE" = countdown ]; then
+SETTINGS="$WORK/config/Dawnlet/Dawnlet.conf"
+# Written elsewhere and renamed into place, as an editor would.
+write_settings() {
+    printf '%s' "$1" >"$SETTINGS.new"
+    mv "$SETTINGS.new" "$SETTINGS"
+}
+counting_settings() {
+    local hour minute json
     hour=$((10#$(date -u -d '+5 hours' +%H)))
     minute=$((10#$(date -u -d '+5 hours' +%M)))
     json="[{\\\"id\\\":\\\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\\\",\\\"selectedFrequency\\\":\\\"Daily\\\",\\\"selectedDays\\\":[],\\\"date\\\":{\\\"year\\\":2026,\\\"month\\\":1,\\\"day\\\":1},\\\"time\\\":{\\\"hour\\\":$hour,\\\"minute\\\":$minute},\\\"isChecked\\\":true}]"
-    printf '[General]\nschedules="@ByteArray(%s)"\n' "$json" >"$WORK/config/Dawnlet/Dawnlet.conf"
-fi
+    printf '[General]\nschedules="@ByteArray(%s)"\n' "$json"
+}
+write_settings "$(counting_settings)"
 
 exec 3>"$WORK/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -103,41 +112,114 @@ embedded() {
     return 1
 }
 
-start_floor=$(now_ms)
-"$FLOOR" "${FLOOR_ARGS[@]}" >/dev/null 2>&1 &
-FLOOR_PID=$!
-PIDS+=("$FLOOR_PID")
-wait_for "the floor's icon" embedded "$FLOOR_PID" "$(basename "$FLOOR")"
-embed_floor=$(($(now_ms) - start_floor))
+# The window of PID with that WM_CLASS instance inside trayer's tree.
+embedded_window() {
+    local panel child
+    for panel in $(xdotool search --class trayer 2>/dev/null); do
+        for child in $(xwininfo -tree -id "$panel" 2>/dev/null | awk -v c="(\"$2\"" 'index($0, c) {print $1}'); do
+            if xprop -id "$child" _NET_WM_PID 2>/dev/null | grep -q "= $1\$"; then
+                echo "$child"
+                return 0
+            fi
+        done
+    done
+    return 1
+}
 
-start_app=$(now_ms)
-XCTestConfigurationFilePath=1 "$DAWNLET" >/dev/null 2>&1 &
-APP_PID=$!
-PIDS+=("$APP_PID")
-wait_for "dawnlet's icon" embedded "$APP_PID" "$(basename "$DAWNLET")"
-embed_app=$(($(now_ms) - start_app))
+# start NAME COMMAND...: starts a client, waits for its icon; sets STARTED_PID and STARTED_MS.
+start_client() {
+    local name="$1" began
+    shift
+    began=$(now_ms)
+    "$@" >/dev/null 2>&1 &
+    STARTED_PID=$!
+    PIDS+=("$STARTED_PID")
+    wait_for "$name's icon" embedded "$STARTED_PID" "$(basename "$1")"
+    STARTED_MS=$(($(now_ms) - began))
+}
 
-sleep 3
-cpu0_app=$(cpu_us "$APP_PID"); cpu0_floor=$(cpu_us "$FLOOR_PID"); cpu0_x=$(cpu_us "$XVFB")
-sw0_app=$(voluntary_switches "$APP_PID"); sw0_floor=$(voluntary_switches "$FLOOR_PID")
-sleep "$IDLE"
-cpu1_app=$(cpu_us "$APP_PID"); cpu1_floor=$(cpu_us "$FLOOR_PID"); cpu1_x=$(cpu_us "$XVFB")
-sw1_app=$(voluntary_switches "$APP_PID"); sw1_floor=$(voluntary_switches "$FLOOR_PID")
-rss_app=$(rss_kb "$APP_PID"); rss_floor=$(rss_kb "$FLOOR_PID")
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "n/a" }'; }
-printf 'dawnlet (%s) beside the floor%s, %s s idle under Xvfb + trayer\n' "$MODE" "${FLOOR_ARGS[*]:+ (ticking every second)}" "$IDLE"
-printf '%-28s %12s %12s %8s\n' "" dawnlet floor ratio
+# Both floors are one program; trayer's tree tells them apart by process id.
+start_client "the ticking floor" "$FLOOR" --tick
+TICK_PID=$STARTED_PID
+start_client "the minute floor" "$FLOOR"
+MINUTE_PID=$STARTED_PID
+embed_floor=$STARTED_MS
+# As under the test runner: no settings window at launch.
+export XCTestConfigurationFilePath=1
+start_client dawnlet "$DAWNLET"
+APP_PID=$STARTED_PID
+embed_app=$STARTED_MS
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
-printf '%-28s %12s %12s %8s\n' "CPU time (ms, all threads)" "$(ms $((cpu1_app - cpu0_app)))" \
-    "$(ms $((cpu1_floor - cpu0_floor)))" "$(ratio $((cpu1_app - cpu0_app)) $((cpu1_floor - cpu0_floor)))"
-printf '%-28s %12s %12s %8s\n' "voluntary context switches" "$((sw1_app - sw0_app))" "$((sw1_floor - sw0_floor))" \
-    "$(ratio $((sw1_app - sw0_app)) $((sw1_floor - sw0_floor)))"
-printf '%-28s %12s %12s %8s\n' "resident memory (kB)" "$rss_app" "$rss_floor" "$(ratio "$rss_app" "$rss_floor")"
-printf '%-28s %12s %12s %8s\n' "time to embed (ms)" "$embed_app" "$embed_floor" "$(ratio "$embed_app" "$embed_floor")"
-printf '%-28s %12s %12s\n' "threads" "$(threads "$APP_PID")" "$(threads "$FLOOR_PID")"
-printf 'X server CPU over the span (both clients): %s ms\n' "$(ms $((cpu1_x - cpu0_x)))"
-if [ "$MODE" = countdown ]; then
-    grep -c -E ' Show Menu Item: .*counting down' "$XDG_STATE_HOME/Dawnlet/Dawnlet.log" >/dev/null ||
-        echo "warning: dawnlet did not count down" >&2
-fi
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "n/a" }'; }
+per_minute() { awk -v n="$1" -v s="$IDLE" 'BEGIN { printf "%.1f", n * 60 / s }'; }
+
+# measure TITLE: SECONDS of idling, then a table of the three clients.
+measure() {
+    local pid i cpu0=() cpu1=() sw0=() sw1=() main0=() main1=() x0 x1
+    local pids=("$APP_PID" "$TICK_PID" "$MINUTE_PID")
+    sleep 3
+    for pid in "${pids[@]}"; do
+        cpu0+=("$(cpu_us "$pid")"); sw0+=("$(voluntary_switches "$pid")"); main0+=("$(main_switches "$pid")")
+    done
+    x0=$(cpu_us "$XVFB")
+    sleep "$IDLE"
+    for pid in "${pids[@]}"; do
+        cpu1+=("$(cpu_us "$pid")"); sw1+=("$(voluntary_switches "$pid")"); main1+=("$(main_switches "$pid")")
+    done
+    x1=$(cpu_us "$XVFB")
+    printf '\n%s, %s s idle under Xvfb + trayer\n' "$1" "$IDLE"
+    printf '%-34s %10s %12s %12s %8s\n' "" dawnlet "tick floor" "minute floor" "vs tick"
+    local cpu=() wakes=() mains=()
+    for i in 0 1 2; do
+        cpu+=($((cpu1[i] - cpu0[i])))
+        wakes+=($((sw1[i] - sw0[i])))
+        mains+=($((main1[i] - main0[i])))
+    done
+    printf '%-34s %10s %12s %12s %8s\n' "CPU time (ms, all threads)" "$(ms "${cpu[0]}")" "$(ms "${cpu[1]}")" \
+        "$(ms "${cpu[2]}")" "$(ratio "${cpu[0]}" "${cpu[1]}")"
+    printf '%-34s %10s %12s %12s %8s\n' "main-thread wake-ups a minute" "$(per_minute "${mains[0]}")" \
+        "$(per_minute "${mains[1]}")" "$(per_minute "${mains[2]}")" "$(ratio "${mains[0]}" "${mains[1]}")"
+    printf '%-34s %10s %12s %12s %8s\n' "wake-ups a minute, all threads" "$(per_minute "${wakes[0]}")" \
+        "$(per_minute "${wakes[1]}")" "$(per_minute "${wakes[2]}")" "$(ratio "${wakes[0]}" "${wakes[1]}")"
+    printf 'X server CPU over the span (all clients): %s ms\n' "$(ms $((x1 - x0)))"
+}
+
+measure "Counting down"
+grep -q -E ' Show Menu Item: .*counting down, ' "$XDG_STATE_HOME/Dawnlet/Dawnlet.log" ||
+    echo "warning: dawnlet did not count down" >&2
+write_settings $'[General]\n'
+measure "Showing the symbol"
+grep -q -E ' Show Menu Item: .*nothing to count down' "$XDG_STATE_HOME/Dawnlet/Dawnlet.log" ||
+    echo "warning: dawnlet did not switch to the symbol" >&2
+
+printf '\n%-30s %12s %12s %12s\n' "" dawnlet "tick floor" "minute floor"
+printf '%-30s %12s %12s %12s\n' "resident memory (kB)" "$(rss_kb "$APP_PID")" "$(rss_kb "$TICK_PID")" "$(rss_kb "$MINUTE_PID")"
+printf '%-30s %12s %12s\n' "time to embed (ms)" "$embed_app" "$embed_floor"
+printf '%-30s %12s %12s %12s\n' "threads" "$(threads "$APP_PID")" "$(threads "$TICK_PID")" "$(threads "$MINUTE_PID")"
+grep -E ' Updating the item ' "$XDG_STATE_HOME/Dawnlet/Dawnlet.log" | sed 's/^[^ ]* [^ ]* [^ ]* /log: /' | head -n 1
+
+# From outside: how long after each minute boundary dawnlet's icon changed.
+write_settings "$(counting_settings)"
+WINDOW=$(embedded_window "$APP_PID" "$(basename "$DAWNLET")")
+sleep 2
+printf '\nCounting down, %s minutes watched: the icon changed this long after the minute boundary\n' "$WATCH_MINUTES"
+# A change seen in one shot happened after the previous shot began and
+# before this one ended: both bounds are printed, signed, in ms from the
+# nearest minute boundary.
+before_last=$(date +%s.%N)
+last=$(xwd -silent -id "$WINDOW" | md5sum)
+end=$(($(date +%s) + 60 * WATCH_MINUTES))
+while [ "$(date +%s)" -lt "$end" ]; do
+    before=$(date +%s.%N)
+    shot=$(xwd -silent -id "$WINDOW" | md5sum)
+    after=$(date +%s.%N)
+    if [ "$shot" != "$last" ]; then
+        awk -v a="$before_last" -v b="$after" 'BEGIN {
+            m = int(b / 60 + 0.5) * 60
+            printf "  near %s: between %+.0f and %+.0f ms\n", strftime("%H:%M:%S", m, 1), (a - m) * 1000, (b - m) * 1000
+        }'
+        last=$shot
+    fi
+    before_last=$before
+    sleep 0.02
+done
