@@ -69,18 +69,6 @@ bool readAll(int fd, std::string& into) {
     }
 }
 
-// Like create_directories, but new folders are private (0700), as the XDG
-// rules ask for a missing base folder. Returns 0 or the errno of the failure.
-int createFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) return 0;
-    if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
-        if (const int parentError = createFolders(parent); parentError != 0) return parentError;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
-}
-
 // "2024-02-01 23:04:05.678 ": how every entry's first line begins.
 bool startsWithTimeStamp(std::string_view text) {
     constexpr std::string_view kShape = "0000-00-00 00:00:00.000 ";
@@ -224,7 +212,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
             refuse("a symbolic link, not our log; left alone");
             return;
         }
-        if (const int folderError = createFolders(file.parent_path()); folderError != 0) {
+        if (const int folderError = createPrivateFolders(file.parent_path()); folderError != 0) {
             report(reason(file.parent_path(), folderError));
             return;
         }

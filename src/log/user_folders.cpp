@@ -1,8 +1,10 @@
 #include "log/user_folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -58,6 +60,16 @@ std::filesystem::path stateFolder() {
 std::filesystem::path windowStateFilePath() {
     const std::filesystem::path folder = stateFolder();
     return folder.empty() ? folder : folder / "windows.conf";
+}
+
+int createPrivateFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return 0;
+    if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
+        if (const int parentError = createPrivateFolders(parent); parentError != 0) return parentError;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
 }
 
 }  // namespace dawnlet

@@ -23,6 +23,11 @@ namespace dawnlet {
                                                   const std::optional<std::string>& home,
                                                   std::string_view fallbackUnderHome);
 
+// Like create_directories, but new folders are private (0700), as the XDG
+// rules ask for a missing base folder. Gives 0 or the errno of the failure;
+// ENOTDIR when something other than a folder is in the way.
+[[nodiscard]] int createPrivateFolders(const std::filesystem::path& folder);
+
 // Every file of ours, found through the one home lookup above, so that the
 // programs agree on them even when HOME is unset. Each is empty when there
 // is no home at all.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "log/user_folders.h"
 #include "model/stored_schedules.h"
 
 namespace dawnlet {
@@ -20,17 +21,6 @@ constexpr int kMostCopiesPerSecond = 100;
 
 std::string reason(const std::filesystem::path& path, int error) {
     return path.string() + ": " + std::generic_category().message(error);
-}
-
-// 0 or the errno of the failure; new folders are private.
-int createFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) return 0;
-    if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
-        if (const int parentError = createFolders(parent); parentError != 0) return parentError;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
 }
 
 // 0 or the errno of the failure.
@@ -77,7 +67,7 @@ std::variant<std::filesystem::path, KeepAsideError> keepUndecodableSchedules(con
                                                                              std::string_view bytes, Instant now,
                                                                              const Calendar& calendar) {
     if (folder.empty()) return KeepAsideError{"no home folder to keep them in"};
-    if (const int error = createFolders(folder); error != 0) return KeepAsideError{reason(folder, error)};
+    if (const int error = createPrivateFolders(folder); error != 0) return KeepAsideError{reason(folder, error)};
 
     std::string temporary = (folder / ".schedules-unreadable-XXXXXX").string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

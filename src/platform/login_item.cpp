@@ -108,18 +108,6 @@ bool programExists(const std::string& program) {
     }
 }
 
-// Like create_directories, but new folders are private (0700), as the XDG
-// rules ask for a missing base folder. Returns 0 or the errno of the failure.
-int createFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) return 0;
-    if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
-        if (const int parentError = createFolders(parent); parentError != 0) return parentError;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
-}
-
 // Writes all of `text` to `fd`, makes it durable and closes it; 0 or errno.
 int writeAndClose(int fd, std::string_view text) {
     int error = 0;
@@ -284,7 +272,7 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
         return LoginItemError{"Dawnlet can't find your home folder, so it has nowhere to put its autostart entry."};
     }
     const std::filesystem::path folder = entry_.parent_path();
-    if (const int error = createFolders(folder); error != 0) return systemError(error);
+    if (const int error = createPrivateFolders(folder); error != 0) return systemError(error);
 
     // A leading dot and a suffix after ".desktop" keep a temporary file that
     // outlives a crash from being read as an entry.
