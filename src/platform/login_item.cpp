@@ -276,7 +276,10 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
 
     // A leading dot and a suffix after ".desktop" keep a temporary file that
     // outlives a crash from being read as an entry.
-    std::string temporary = (folder / ("." + entry_.filename().string() + ".XXXXXX")).string();
+    std::string temporaryName = ".";
+    temporaryName += entry_.filename().string();
+    temporaryName += ".XXXXXX";
+    std::string temporary = (folder / temporaryName).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return systemError(errno);
     int error = ::fchmod(fd, 0644) != 0 ? errno : 0;
