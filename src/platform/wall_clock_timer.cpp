@@ -35,16 +35,16 @@ WallClockTimer& WallClockTimer::operator=(WallClockTimer&& other) noexcept {
 
 bool WallClockTimer::setAlarm(Instant when) {
     const std::int64_t micros = when.time_since_epoch().count();
-    itimerspec spec{};
+    itimerspec due{};
     if (micros > 0) {
-        spec.it_value.tv_sec = static_cast<time_t>(micros / 1'000'000);
-        spec.it_value.tv_nsec = static_cast<long>(micros % 1'000'000) * 1000;
+        due.it_value.tv_sec = static_cast<time_t>(micros / 1'000'000);
+        due.it_value.tv_nsec = static_cast<long>(micros % 1'000'000) * 1000;
     } else {
         // Long past, so it fires at once; all zeros would disarm it instead.
-        spec.it_value.tv_nsec = 1;
+        due.it_value.tv_nsec = 1;
     }
     // Cancel-on-set makes a step of the wall clock wake us as well.
-    return timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+    return timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr) == 0;
 }
 
 void WallClockTimer::acknowledge() {

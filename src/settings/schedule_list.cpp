@@ -569,20 +569,29 @@ bool ScheduleListBox::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// The list row a control belongs to, or nullptr outside any row.
+ScheduleListRow* enclosingRow(QWidget* widget) {
+    while (widget && !qobject_cast<ScheduleListRow*>(widget)) {
+        widget = widget->parentWidget();
+    }
+    return static_cast<ScheduleListRow*>(widget);
+}
+
+}  // namespace
+
 bool ScheduleListBox::moveByKey(QWidget* widget, QKeyEvent* event) {
     // Alt+Up and Alt+Down move the row holding the focus, the keyboard's
     // way to what "Move Up" and "Move Down" offer assistive technologies.
     if (event->modifiers() != Qt::AltModifier || (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down)) {
         return false;
     }
-    QWidget* row = widget;
-    while (row && !qobject_cast<ScheduleListRow*>(row)) {
-        row = row->parentWidget();
-    }
+    const ScheduleListRow* row = enclosingRow(widget);
     if (!row) {
         return false;
     }
-    moveSchedule(static_cast<ScheduleListRow*>(row)->id(), event->key() == Qt::Key_Up ? -1 : 1);
+    moveSchedule(row->id(), event->key() == Qt::Key_Up ? -1 : 1);
     return true;
 }
 
@@ -601,14 +610,11 @@ bool ScheduleListBox::filterRowPointer(QWidget* widget, QEvent* event) {
         if (mouse->button() != Qt::LeftButton || drag_) {
             return false;
         }
-        QWidget* row = widget;
-        while (row && !qobject_cast<ScheduleListRow*>(row)) {
-            row = row->parentWidget();
-        }
+        const ScheduleListRow* row = enclosingRow(widget);
         if (!row) {
             return false;
         }
-        press_ = Press{static_cast<ScheduleListRow*>(row)->id(), mouse->globalPosition().y(), widget};
+        press_ = Press{row->id(), mouse->globalPosition().y(), widget};
         return false;
     }
     if (!press_) {
