@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "clock/countdown.h"
-#include "clock/host_zone.h"
 #include "clock/wake_up.h"
 #include "model/stored_schedules.h"
+#include "time/host_zone.h"
 
 namespace {
 

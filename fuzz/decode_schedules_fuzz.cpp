@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "clock/calendar.h"
 #include "clock/wake_up.h"
 #include "model/stored_schedules.h"
+#include "time/calendar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const dawnlet::Calendar calendar =

@@ -16,6 +16,7 @@
 #include "model/stored_schedules.h"
 #include "platform/settings_store.h"
 #include "settings/scheduler_view.h"
+#include "support/memory_settings_store.h"
 
 namespace {
 

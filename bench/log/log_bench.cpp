@@ -8,6 +8,9 @@
 #include "log/diagnostic_log.h"
 #include "log/launch_report.h"
 #include "platform/launch_snapshot.h"
+#include "support/fake_login_item.h"
+#include "support/memory_settings_store.h"
+#include "support/recording_system_log.h"
 
 namespace {
 

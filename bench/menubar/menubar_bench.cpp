@@ -10,7 +10,8 @@
 #include "clock/countdown.h"
 #include "menubar/badge.h"
 #include "menubar/menu_bar_item.h"
-#include "platform/fake_status_item.h"
+#include "support/fake_status_item.h"
+#include "support/memory_settings_store.h"
 
 namespace dawnlet {
 namespace {

@@ -17,6 +17,7 @@
 #include "settings/schedule_list.h"
 #include "settings/schedule_row.h"
 #include "settings/scheduler_view.h"
+#include "support/memory_settings_store.h"
 
 namespace dawnlet {
 namespace {

@@ -21,7 +21,7 @@ bool windowKeptClosedAtLaunch(const QProcessEnvironment& environment) {
 AppDelegate::AppDelegate(AppServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
-      settingsWindow_(services_.windowState != nullptr ? *services_.windowState : runWindowState_, services_.makeForm,
+      settingsWindow_(services_.windowState, services_.makeForm,
                       [this](QMenuBar& bar, QMainWindow& window) { makeMainMenu(bar, *this, window); }) {}
 
 // The window and the item go before the services they use.

@@ -56,9 +56,8 @@ struct AppServices {
     // The settings form; empty for the placeholder of the right width.
     SettingsWindowController::FormFactory makeForm = {};
     // Where the settings window keeps its frame between runs: a state file of
-    // ours, never the settings file the user edits. Null keeps the frame for
-    // this run only.
-    SettingsStore* windowState = nullptr;
+    // ours, never the settings file the user edits.
+    SettingsStore& windowState;
 };
 
 // The application's delegate, one for the whole run.
@@ -93,7 +92,6 @@ public:
 
 private:
     AppServices services_;
-    MemorySettingsStore runWindowState_;  // used when the services bring no window state
     SettingsWindowController settingsWindow_;
     AboutPanel about_;
     std::unique_ptr<MenuBarItem> menuBarItem_;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
@@ -13,10 +14,8 @@
 
 #include "app/app_delegate.h"
 #include "build_info.h"
-#include "clock/host_zone.h"
 #include "log/diagnostic_log.h"
 #include "log/launch_report.h"
-#include "log/user_folders.h"
 #include "menubar/badge.h"
 #include "menubar/menu_bar_item.h"
 #include "platform/kept_schedules.h"
@@ -29,8 +28,10 @@
 #include "platform/status_item.h"
 #include "platform/status_notifier_item.h"
 #include "platform/update_scheduler.h"
+#include "platform/user_folders.h"
 #include "settings/open_at_login.h"
 #include "settings/scheduler_view.h"
+#include "time/host_zone.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<SingleInstance> instance;
     if (const auto folder = privateRuntimeFolder()) {
-        instance = std::make_unique<LocalSocketInstance>(*folder, QString::fromUtf8(build::kAppId));
+        instance = std::make_unique<LocalSocketInstance>(QFile::decodeName(folder->c_str()), QString::fromUtf8(build::kAppId));
         switch (instance->claim()) {
         case SingleInstance::Claim::primary:
             break;
@@ -95,7 +96,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<UnixQuitSignals> quitSignals = UnixQuitSignals::install();
     QSettingsStore store(settingsFilePath());
     QSettingsStore windowState(windowStateFilePath());
-    DiagnosticLog log;
+    DiagnosticLog log({.file = logFilePath()});
     XdgAutostartLoginItem loginItem;
 
     AppServices services{
@@ -122,7 +123,7 @@ int main(int argc, char* argv[]) {
                                          configFolder(), log, systemNow, [] { return currentCalendar(); })};
             return std::make_unique<SchedulerView>(store, systemFormClock(), std::move(options));
         },
-        .windowState = &windowState,
+        .windowState = windowState,
     };
     AppDelegate delegate(std::move(services));
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "clock/calendar.h"
 #include "model/schedule.h"
 #include "model/settings_keys.h"
+#include "time/calendar.h"
 
 namespace dawnlet {
 

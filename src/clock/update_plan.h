@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "clock/calendar.h"
 #include "model/schedule.h"
 #include "model/settings_keys.h"
+#include "time/calendar.h"
 
 namespace dawnlet {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "clock/calendar.h"
 #include "model/schedule.h"
+#include "time/calendar.h"
 
 namespace dawnlet {
 

@@ -14,7 +14,7 @@
 #include <systemd/sd-journal.h>
 
 #include "build_info.h"
-#include "log/user_folders.h"
+#include "log/private_folders.h"
 
 namespace dawnlet {
 namespace {
@@ -100,17 +100,6 @@ private:
 
 void JournalSystemLog::notice(std::string_view text) { sendToJournal(text, LOG_NOTICE); }
 void JournalSystemLog::error(std::string_view text) { sendToJournal(text, LOG_ERR); }
-
-std::filesystem::path logFilePathFor(const std::optional<std::string>& xdgStateHome,
-                                     const std::optional<std::string>& home) {
-    const std::filesystem::path state = xdgBaseFolder(xdgStateHome, home, ".local/state");
-    if (state.empty()) return {};
-    return state / "Dawnlet" / "Dawnlet.log";
-}
-
-std::filesystem::path defaultLogFilePath() {
-    return logFilePathFor(environmentValue("XDG_STATE_HOME"), homeFolder());
-}
 
 std::string entryText(std::string_view message, const std::vector<std::string>& details) {
     std::string text(message);

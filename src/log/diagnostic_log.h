@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "clock/calendar.h"
-#include "clock/host_zone.h"
-#include "clock/now.h"
 #include "log/log_sink.h"
+#include "time/calendar.h"
+#include "time/host_zone.h"
+#include "time/now.h"
 
 namespace dawnlet {
 
@@ -35,31 +35,6 @@ public:
     void notice(std::string_view text) override;
     void error(std::string_view text) override;
 };
-
-// Keeps what it is sent, in order; for tests.
-class RecordingSystemLog final : public SystemLog {
-public:
-    enum class Level { notice, error };
-    struct Record {
-        Level level;
-        std::string text;
-        friend bool operator==(const Record&, const Record&) = default;
-    };
-    void notice(std::string_view text) override { records.push_back({Level::notice, std::string(text)}); }
-    void error(std::string_view text) override { records.push_back({Level::error, std::string(text)}); }
-
-    std::vector<Record> records;
-};
-
-// Where the log lives: $XDG_STATE_HOME/Dawnlet/Dawnlet.log, or
-// $HOME/.local/state/Dawnlet/Dawnlet.log when XDG_STATE_HOME is unset, empty
-// or relative (the XDG rules ignore relative paths). When HOME is unusable
-// too, the home folder of the password database is used; with none at all
-// the path is empty and entries reach only the system log.
-[[nodiscard]] std::filesystem::path logFilePathFor(const std::optional<std::string>& xdgStateHome,
-                                                   const std::optional<std::string>& home);
-// The same, from this process's environment.
-[[nodiscard]] std::filesystem::path defaultLogFilePath();
 
 // A file past this many bytes is cut back before the next entry...
 inline constexpr std::size_t kLogTrimThreshold = 1'000'000;
@@ -86,7 +61,10 @@ inline constexpr std::size_t kLogKeptTail = 500'000;
 [[nodiscard]] std::string keptTail(std::string_view existing);
 
 struct DiagnosticLogOptions {
-    std::filesystem::path file = defaultLogFilePath();
+    // The log file, which main finds with the other folders of ours
+    // (e.g. "/home/u/.local/state/Dawnlet/Dawnlet.log"). Empty when there is
+    // no home at all: entries then reach only the system log.
+    std::filesystem::path file;
     NowFunction now = systemNow;
     // The zone of the time stamps, asked anew for every entry.
     std::function<Calendar()> calendar = [] { return currentCalendar(); };

@@ -12,15 +12,15 @@
 
 #include <QObject>
 
-#include "clock/calendar.h"
-#include "clock/host_zone.h"
-#include "clock/now.h"
 #include "log/log_sink.h"
 #include "menubar/badge.h"
 #include "model/stored_schedules.h"
 #include "platform/settings_store.h"
 #include "platform/status_item.h"
 #include "platform/update_scheduler.h"
+#include "time/calendar.h"
+#include "time/host_zone.h"
+#include "time/now.h"
 
 class QMenu;
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "clock/calendar.h"
 #include "model/uuid.h"
+#include "time/calendar.h"
 
 namespace dawnlet {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "clock/calendar.h"
 #include "model/schedule.h"
+#include "time/calendar.h"
 
 namespace dawnlet {
 

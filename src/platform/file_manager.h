@@ -12,13 +12,6 @@ public:
     virtual void reveal(const std::filesystem::path& file) = 0;
 };
 
-// Keeps the files it is asked to show; for tests.
-class RecordingFileRevealer final : public FileRevealer {
-public:
-    void reveal(const std::filesystem::path& file) override { revealed.push_back(file); }
-    std::vector<std::filesystem::path> revealed;
-};
-
 // The desktop's file manager; see revealInFileManager.
 class DesktopFileRevealer final : public FileRevealer {
 public:

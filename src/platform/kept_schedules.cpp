@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "log/user_folders.h"
+#include "log/private_folders.h"
 #include "model/stored_schedules.h"
 
 namespace dawnlet {

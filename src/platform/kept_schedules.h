@@ -6,9 +6,9 @@
 #include <string_view>
 #include <variant>
 
-#include "clock/calendar.h"
-#include "clock/now.h"
 #include "log/log_sink.h"
+#include "time/calendar.h"
+#include "time/now.h"
 
 namespace dawnlet {
 

@@ -15,10 +15,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "clock/host_zone.h"
-#include "clock/now.h"
-#include "log/user_folders.h"
 #include "model/stored_schedules.h"
+#include "platform/user_folders.h"
+#include "time/host_zone.h"
+#include "time/now.h"
 
 namespace dawnlet {
 namespace {

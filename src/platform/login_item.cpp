@@ -11,7 +11,8 @@
 #include <system_error>
 
 #include "build_info.h"
-#include "log/user_folders.h"
+#include "log/private_folders.h"
+#include "platform/user_folders.h"
 
 namespace dawnlet {
 namespace {
@@ -128,9 +129,9 @@ int writeAndClose(int fd, std::string_view text) {
 }  // namespace
 
 std::filesystem::path autostartEntryPath() {
-    const std::filesystem::path config = xdgBaseFolder(environmentValue("XDG_CONFIG_HOME"), homeFolder(), ".config");
-    if (config.empty()) return {};
-    return config / "autostart" / (std::string(build::kAppId) + ".desktop");
+    const std::filesystem::path folder = autostartFolder();
+    if (folder.empty()) return {};
+    return folder / (std::string(build::kAppId) + ".desktop");
 }
 
 std::optional<std::filesystem::path> runningExecutable() {

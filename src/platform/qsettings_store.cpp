@@ -13,8 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "log/user_folders.h"
 #include "platform/ini_byte_string.h"
+#include "platform/user_folders.h"
 
 namespace dawnlet {
 namespace {

@@ -41,12 +41,4 @@ private:
     QSocketNotifier* notifier_;
 };
 
-// For tests.
-class FakeQuitSignals final : public QuitSignals {
-    Q_OBJECT
-public:
-    using QuitSignals::QuitSignals;
-    void simulate(int signalNumber) { emit quitRequested(signalNumber); }
-};
-
 }  // namespace dawnlet

@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/user_folders.h"
+
 namespace dawnlet {
 namespace {
 
@@ -81,35 +83,6 @@ void drop(QLocalSocket* socket) {
 
 }  // namespace
 
-bool isPrivateFolder(const QString& path) {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        return false;
-    }
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
-std::optional<QString> privateRuntimeFolder() {
-    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime)) {
-        return runtime;
-    }
-    QString base = QFile::decodeName(qgetenv("TMPDIR"));
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        base = QStringLiteral("/tmp");
-    }
-    const QString folder = base + QStringLiteral("/dawnlet-") + QString::number(::getuid());
-    // mkdir refuses to follow a link planted under our name, and the check
-    // after it refuses a folder someone else made first.
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-        return std::nullopt;
-    }
-    if (!isPrivateFolder(folder)) {
-        return std::nullopt;
-    }
-    return folder;
-}
-
 LocalSocketInstance::LocalSocketInstance(QString folder, QString name, QObject* parent)
     : SingleInstance(parent), folder_(std::move(folder)), name_(std::move(name)) {}
 
@@ -123,7 +96,7 @@ SingleInstance::Claim LocalSocketInstance::claim() {
     if (server_) {
         return Claim::primary;
     }
-    if (!isPrivateFolder(folder_)) {
+    if (!isPrivateFolder(QFile::encodeName(folder_).toStdString())) {
         return Claim::unavailable;
     }
     const ClaimLock lock(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));

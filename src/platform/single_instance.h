@@ -11,17 +11,6 @@ class QLocalSocket;
 
 namespace dawnlet {
 
-// The folder for this user's private runtime files: $XDG_RUNTIME_DIR when it
-// is an absolute path to a directory of ours that nobody else can enter;
-// otherwise "dawnlet-<uid>" in $TMPDIR (or /tmp), created 0700 when missing.
-// Nothing when no such folder can be had, e.g. when "/tmp/dawnlet-1000" is a
-// symbolic link or belongs to someone else.
-[[nodiscard]] std::optional<QString> privateRuntimeFolder();
-
-// Whether `path` is a real directory (not a link) owned by this user and
-// closed to group and others.
-[[nodiscard]] bool isPrivateFolder(const QString& path);
-
 // One running copy per user. The first copy to claim becomes the primary and
 // hears reopen requests; a later copy forwards a reopen request to it and
 // should then exit.
@@ -78,25 +67,6 @@ private:
     QString folder_;
     QString name_;
     std::unique_ptr<QLocalServer> server_;
-};
-
-// For tests: claims whatever it is told and emits on demand.
-class FakeSingleInstance final : public SingleInstance {
-    Q_OBJECT
-public:
-    explicit FakeSingleInstance(Claim result = Claim::primary, QObject* parent = nullptr)
-        : SingleInstance(parent), result_(result) {}
-
-    [[nodiscard]] Claim claim() override {
-        ++claims;
-        return result_;
-    }
-    void simulateReopen() { emit reopenRequested(); }
-
-    int claims = 0;
-
-private:
-    Claim result_;
 };
 
 }  // namespace dawnlet

@@ -9,9 +9,9 @@
 
 #include <QObject>
 
-#include "clock/calendar.h"
-#include "clock/now.h"
 #include "platform/wall_clock_timer.h"
+#include "time/calendar.h"
+#include "time/now.h"
 
 class QSocketNotifier;
 class QTimer;
@@ -75,17 +75,5 @@ private:
 // The planned scheduler watching the settings file and the host zone,
 // or, where the kernel lacks the wall-clock timer, the one-second one.
 [[nodiscard]] std::unique_ptr<UpdateScheduler> makeUpdateScheduler(const std::filesystem::path& settingsFile);
-
-// A scheduler for tests: it keeps what was planned and fires when told to.
-class FakeUpdateScheduler final : public UpdateScheduler {
-    Q_OBJECT
-public:
-    using UpdateScheduler::UpdateScheduler;
-    void planUpdate(Instant when) override { planned.push_back(when); }
-    [[nodiscard]] std::string description() const override { return "as the test says"; }
-    void fire() { emit updateDue(); }
-
-    std::vector<Instant> planned;
-};
 
 }  // namespace dawnlet

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "clock/calendar.h"
-#include "clock/now.h"
+#include "time/calendar.h"
+#include "time/now.h"
 
 namespace dawnlet {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "clock/calendar.h"
 #include "model/schedule.h"
+#include "time/calendar.h"
 
 namespace dawnlet {
 

@@ -16,7 +16,6 @@
 #include <cstdio>
 
 #include "clock/countdown.h"
-#include "clock/host_zone.h"
 #include "menubar/badge.h"
 #include "model/settings_keys.h"
 #include "model/stored_schedules.h"
@@ -25,6 +24,7 @@
 #include "settings/form_style.h"
 #include "settings/list_model.h"
 #include "settings/schedule_list.h"
+#include "time/host_zone.h"
 
 namespace dawnlet {
 namespace {

@@ -17,14 +17,14 @@
 #include <string_view>
 
 #include "build_info.h"
-#include "clock/host_zone.h"
-#include "clock/now.h"
 #include "clock/update_plan.h"
-#include "log/user_folders.h"
 #include "model/stored_schedules.h"
 #include "platform/qsettings_store.h"
+#include "platform/user_folders.h"
 #include "platform/wall_clock_timer.h"
 #include "status/status_line.h"
+#include "time/host_zone.h"
+#include "time/now.h"
 
 namespace {
 

@@ -17,9 +17,10 @@
 #include <sys/stat.h>
 
 #include "menubar/menu_bar_item.h"
-#include "platform/fake_status_item.h"
 #include "platform/qsettings_store.h"
 #include "platform/single_instance.h"
+#include "support/fake_status_item.h"
+#include "support/memory_settings_store.h"
 
 namespace dawnlet {
 namespace {
@@ -66,10 +67,12 @@ protected:
                 },
             .showLog = [this](const std::optional<std::string>& status) { shownLogStatus.push_back(status); },
             .quitApplication = [this] { ++quits; },
+            .windowState = windowState,
         };
     }
 
     MemorySettingsStore store;
+    MemorySettingsStore windowState;
     RecordingLog log;
     FakeStatusItemFactory items;
     std::vector<std::optional<std::string>> shownLogStatus;
@@ -327,7 +330,7 @@ TEST_F(AppDelegateTest, OpeningAndClosingTheWindowLeavesTheSettingsFileAsItWas) 
         file.write(handWritten);
     }
     QSettingsStore settings(settingsPath);
-    QSettingsStore windowState(statePath);
+    QSettingsStore frameState(statePath);
     AppDelegate delegate(AppServices{
         .store = settings,
         .log = log,
@@ -335,7 +338,7 @@ TEST_F(AppDelegateTest, OpeningAndClosingTheWindowLeavesTheSettingsFileAsItWas) 
         .makeMenuBarItem = [] { return std::unique_ptr<MenuBarItem>(); },
         .showLog = [](const std::optional<std::string>&) {},
         .quitApplication = [] {},
-        .windowState = &windowState,
+        .windowState = frameState,
     });
 
     delegate.showSettings();

@@ -4,13 +4,6 @@
 
 #include "support/qt_test_application.h"
 
-// Qt and fontconfig keep caches until exit that LeakSanitizer would report;
-// the leaks of our own code are caught by the core and platform tests.
-extern "C" const char* __asan_default_options();
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-
 namespace {
 
 [[maybe_unused]] const auto* const environment =

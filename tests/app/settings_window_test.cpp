@@ -1,4 +1,5 @@
 #include "app/settings_window.h"
+#include "support/memory_settings_store.h"
 
 #include <QApplication>
 #include <QLineEdit>

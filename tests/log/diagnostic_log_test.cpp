@@ -1,4 +1,5 @@
 #include "log/diagnostic_log.h"
+#include "support/recording_system_log.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -334,37 +335,6 @@ TEST_F(DiagnosticLogTest, FileThatWillNotOpenForWritingKeepsItsContent) {
     EXPECT_EQ(records[1].level, Level::error);
     EXPECT_NE(records[1].text.find("Permission denied"), std::string::npos) << records[1].text;
     EXPECT_EQ(readFile(file_), "earlier entries\n");
-}
-
-TEST(LogFilePath, FollowsTheXdgRules) {
-    struct Case {
-        std::optional<std::string> stateHome;
-        std::optional<std::string> home;
-        fs::path expected;
-    };
-    const Case cases[] = {
-        {"/x/state", "/home/u", "/x/state/Dawnlet/Dawnlet.log"},
-        {std::nullopt, "/home/u", "/home/u/.local/state/Dawnlet/Dawnlet.log"},
-        {"", "/home/u", "/home/u/.local/state/Dawnlet/Dawnlet.log"},
-        {"relative/state", "/home/u", "/home/u/.local/state/Dawnlet/Dawnlet.log"},
-        {std::nullopt, "relative", ""},
-        {std::nullopt, std::nullopt, ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(logFilePathFor(c.stateHome, c.home), c.expected) << c.stateHome.value_or("(unset)");
-    }
-}
-
-TEST(LogFilePath, DefaultReadsTheEnvironment) {
-    const char* saved = std::getenv("XDG_STATE_HOME");
-    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::setenv("XDG_STATE_HOME", "/tmp/dawnlet-state-test", 1);
-    EXPECT_EQ(defaultLogFilePath(), fs::path("/tmp/dawnlet-state-test/Dawnlet/Dawnlet.log"));
-    if (previous) {
-        ::setenv("XDG_STATE_HOME", previous->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_STATE_HOME");
-    }
 }
 
 }  // namespace

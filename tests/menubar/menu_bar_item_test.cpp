@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "menubar/badge.h"
-#include "platform/fake_status_item.h"
+#include "support/fake_status_item.h"
+#include "support/memory_settings_store.h"
 
 namespace dawnlet {
 namespace {

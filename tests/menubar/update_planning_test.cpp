@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "menubar/menu_bar_item.h"
-#include "platform/fake_status_item.h"
 #include "platform/update_scheduler.h"
+#include "support/fake_status_item.h"
+#include "support/fake_update_scheduler.h"
+#include "support/memory_settings_store.h"
 
 namespace dawnlet {
 namespace {

@@ -13,6 +13,9 @@
 #include "platform/launch_snapshot.h"
 #include "platform/login_item.h"
 #include "platform/show_log.h"
+#include "support/fake_login_item.h"
+#include "support/memory_settings_store.h"
+#include "support/recording_file_revealer.h"
 
 namespace dawnlet {
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/qsettings_store.h"
+#include "support/memory_settings_store.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

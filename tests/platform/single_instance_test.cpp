@@ -128,21 +128,6 @@ TEST_F(SingleInstanceTest, AFolderOpenToOthersIsRefused) {
     EXPECT_EQ(first.claim(), SingleInstance::Claim::unavailable);
 }
 
-TEST_F(SingleInstanceTest, PrivateFolderRules) {
-    EXPECT_TRUE(isPrivateFolder(folder_));
-
-    const QString open = dir_.path() + QStringLiteral("/open");
-    ASSERT_TRUE(QDir().mkdir(open));
-    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
-    EXPECT_FALSE(isPrivateFolder(open));
-
-    const QString link = dir_.path() + QStringLiteral("/link");
-    ASSERT_TRUE(QFile::link(folder_, link));
-    EXPECT_FALSE(isPrivateFolder(link));
-
-    EXPECT_FALSE(isPrivateFolder(dir_.path() + QStringLiteral("/missing")));
-}
-
 // Connects as `uid` from a child process and sends the real request. The
 // child's exit status: 0 when the primary hung up on it, 1 when it could not
 // connect at all, 2 when the primary kept it waiting.
@@ -200,33 +185,6 @@ TEST(SingleInstance, AnotherUserIsTurnedAway) {
         EXPECT_EQ(reopened.count(), 1);
     }
     QDir(folder).removeRecursively();
-}
-
-TEST_F(SingleInstanceTest, RuntimeFolderFallsBackToAPrivateTemporaryOne) {
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedTmp = qgetenv("TMPDIR");
-
-    qputenv("XDG_RUNTIME_DIR", folder_.toUtf8());
-    EXPECT_EQ(privateRuntimeFolder(), folder_);
-
-    // An open runtime folder, or none, sends us to TMPDIR/dawnlet-<uid>.
-    const QString open = dir_.path() + QStringLiteral("/open");
-    ASSERT_TRUE(QDir().mkdir(open));
-    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
-    qputenv("XDG_RUNTIME_DIR", open.toUtf8());
-    qputenv("TMPDIR", dir_.path().toUtf8());
-    const QString expected = dir_.path() + QStringLiteral("/dawnlet-") + QString::number(::getuid());
-    EXPECT_EQ(privateRuntimeFolder(), expected);
-    EXPECT_TRUE(isPrivateFolder(expected));
-
-    // Somebody's link in its place is refused, not followed.
-    ASSERT_TRUE(QDir(expected).removeRecursively());
-    ASSERT_TRUE(QFile::link(open, expected));
-    qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(privateRuntimeFolder(), std::nullopt);
-
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    qputenv("TMPDIR", savedTmp);
 }
 
 }  // namespace

@@ -29,7 +29,8 @@
 #include "app/app_delegate.h"
 #include "menubar/badge.h"
 #include "menubar/menu_bar_item.h"
-#include "platform/fake_status_item.h"
+#include "support/fake_status_item.h"
+#include "support/memory_settings_store.h"
 #include "support/qt_test_application.h"
 
 namespace dawnlet {
@@ -415,6 +416,7 @@ TEST_F(StatusNotifierTest, ExportsTheMenuAndRunsItsItems) {
 // its event loop ends.
 TEST_F(StatusNotifierTest, QuitChosenInThePanelLogsQuit) {
     startWatcher();
+    MemorySettingsStore windowState;
     std::unique_ptr<AppDelegate> delegate;
     int quits = 0;
     delegate = std::make_unique<AppDelegate>(AppServices{
@@ -434,6 +436,7 @@ TEST_F(StatusNotifierTest, QuitChosenInThePanelLogsQuit) {
                 ++quits;
                 delegate->applicationWillTerminate();
             },
+        .windowState = windowState,
     });
     delegate->applicationDidFinishLaunching({.atLogin = true, .keepWindowClosed = true});
     ASSERT_TRUE(waitForRegistrations(1));

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "clock/now.h"
 #include "platform/update_scheduler.h"
 #include "support/qt_test_application.h"
 #include "support/temporary_folder.h"
+#include "time/now.h"
 
 namespace dawnlet {
 namespace {

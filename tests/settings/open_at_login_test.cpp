@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/toggle_switch.h"
+#include "support/fake_login_item.h"
 #include "support/qt_test_application.h"
 
 namespace dawnlet {

@@ -26,6 +26,7 @@
 #include "settings/schedule_row.h"
 #include "settings/scheduler_view.h"
 #include "settings/toggle_switch.h"
+#include "support/memory_settings_store.h"
 #include "support/time_helpers.h"
 
 namespace dawnlet {

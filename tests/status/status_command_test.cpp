@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include "clock/now.h"
 #include "model/stored_schedules.h"
 #include "platform/qsettings_store.h"
+#include "time/now.h"
 
 extern char** environ;
 

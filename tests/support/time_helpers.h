@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "clock/calendar.h"
+#include "time/calendar.h"
 
 namespace dawnlet::testing {
 

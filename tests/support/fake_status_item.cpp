@@ -1,4 +1,4 @@
-#include "platform/fake_status_item.h"
+#include "support/fake_status_item.h"
 
 namespace dawnlet {
 

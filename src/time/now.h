@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "clock/calendar.h"
+#include "time/calendar.h"
 
 namespace dawnlet {
 

@@ -23,13 +23,8 @@ namespace dawnlet {
                                                   const std::optional<std::string>& home,
                                                   std::string_view fallbackUnderHome);
 
-// Like create_directories, but new folders are private (0700), as the XDG
-// rules ask for a missing base folder. Gives 0 or the errno of the failure;
-// ENOTDIR when something other than a folder is in the way.
-[[nodiscard]] int createPrivateFolders(const std::filesystem::path& folder);
-
-// Every file of ours, found through the one home lookup above, so that the
-// programs agree on them even when HOME is unset. Each is empty when there
+// Every folder and file of ours, found through the one home lookup above, so
+// that the programs and the log agree on them even when HOME is unset. Each is empty when there
 // is no home at all.
 // $XDG_CONFIG_HOME/Dawnlet (default ~/.config/Dawnlet): the settings file and
 // what is kept beside it.
@@ -41,5 +36,26 @@ namespace dawnlet {
 [[nodiscard]] std::filesystem::path stateFolder();
 // stateFolder() / "windows.conf": where the settings window keeps its frame.
 [[nodiscard]] std::filesystem::path windowStateFilePath();
+// stateFolder() / "Dawnlet.log", which main hands to the log.
+[[nodiscard]] std::filesystem::path logFilePath();
+// The same for given XDG_STATE_HOME and HOME values: ("/x/state", _) gives
+// "/x/state/Dawnlet/Dawnlet.log"; (unset, "/home/u") gives
+// "/home/u/.local/state/Dawnlet/Dawnlet.log"; no absolute home gives "".
+[[nodiscard]] std::filesystem::path logFilePathFor(const std::optional<std::string>& xdgStateHome,
+                                                   const std::optional<std::string>& home);
+// $XDG_CONFIG_HOME/autostart (default ~/.config/autostart): where the
+// desktop's session looks for what to start at login.
+[[nodiscard]] std::filesystem::path autostartFolder();
+
+// The folder for this user's private runtime files: $XDG_RUNTIME_DIR when it
+// is an absolute path to a directory of ours that nobody else can enter;
+// otherwise "dawnlet-<uid>" in $TMPDIR (or /tmp), created 0700 when missing.
+// Nothing when no such folder can be had, e.g. when "/tmp/dawnlet-1000" is a
+// symbolic link or belongs to someone else.
+[[nodiscard]] std::optional<std::filesystem::path> privateRuntimeFolder();
+
+// Whether `path` is a real directory (not a link) owned by this user and
+// closed to group and others.
+[[nodiscard]] bool isPrivateFolder(const std::filesystem::path& path);
 
 }  // namespace dawnlet

@@ -1,4 +1,4 @@
-#include "log/user_folders.h"
+#include "platform/user_folders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -62,14 +62,39 @@ std::filesystem::path windowStateFilePath() {
     return folder.empty() ? folder : folder / "windows.conf";
 }
 
-int createPrivateFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) return 0;
-    if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
-        if (const int parentError = createPrivateFolders(parent); parentError != 0) return parentError;
+std::filesystem::path logFilePathFor(const std::optional<std::string>& xdgStateHome,
+                                     const std::optional<std::string>& home) {
+    const std::filesystem::path state = xdgBaseFolder(xdgStateHome, home, ".local/state");
+    return state.empty() ? state : state / "Dawnlet" / "Dawnlet.log";
+}
+
+std::filesystem::path logFilePath() {
+    return logFilePathFor(environmentValue("XDG_STATE_HOME"), homeFolder());
+}
+
+std::filesystem::path autostartFolder() {
+    const std::filesystem::path base = xdgBaseFolder(environmentValue("XDG_CONFIG_HOME"), homeFolder(), ".config");
+    return base.empty() ? base : base / "autostart";
+}
+
+bool isPrivateFolder(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+std::optional<std::filesystem::path> privateRuntimeFolder() {
+    if (const auto runtime = environmentValue("XDG_RUNTIME_DIR"); isAbsolute(runtime) && isPrivateFolder(*runtime)) {
+        return std::filesystem::path(*runtime);
     }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
+    std::optional<std::string> base = environmentValue("TMPDIR");
+    if (!isAbsolute(base)) base = "/tmp";
+    const std::filesystem::path folder = std::filesystem::path(*base) / ("dawnlet-" + std::to_string(::getuid()));
+    // mkdir refuses to follow a link planted under our name, and the check
+    // after it refuses a folder someone else made first.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    if (!isPrivateFolder(folder)) return std::nullopt;
+    return folder;
 }
 
 }  // namespace dawnlet

@@ -1,4 +1,4 @@
-#include "clock/calendar.h"
+#include "time/calendar.h"
 
 #include <filesystem>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "clock/calendar.h"
+#include "time/calendar.h"
 
 namespace dawnlet {
 

@@ -1,4 +1,4 @@
-#include "clock/host_zone.h"
+#include "time/host_zone.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/file_manager.h"
+
+namespace dawnlet {
+
+// Keeps the files it is asked to show; for tests.
+class RecordingFileRevealer final : public FileRevealer {
+public:
+    void reveal(const std::filesystem::path& file) override { revealed.push_back(file); }
+    std::vector<std::filesystem::path> revealed;
+};
+
+}  // namespace dawnlet
