@@ -1,7 +1,7 @@
 #include "menubar/menu_bar_item.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -104,9 +104,16 @@ MenuBarItem::MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSi
     item_->setMenu(menu_.get());
     update();
 
-    // A change between light and dark reaches the application object only.
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        application->installEventFilter(this);
+    // Light and dark change the colours of both badge and symbol. Qt 6.4 has
+    // no colour-scheme signal yet, and its palette event reaches only the
+    // application object, which would mean filtering every event of the
+    // program; the palette signal, deprecated for that event, still comes
+    // with every change and costs nothing in between.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        connect(application, &QGuiApplication::paletteChanged, this, &MenuBarItem::redrawForPalette);
+        QT_WARNING_POP
     }
 }
 
@@ -266,17 +273,12 @@ void MenuBarItem::draw(const std::variant<Symbol, Badge>& content) {
     }
 }
 
-bool MenuBarItem::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ApplicationPaletteChange &&
-        watched == QCoreApplication::instance()) {
-        // Light and dark change the colours of both badge and symbol.
-        if (const auto* badge = std::get_if<Badge>(&shown_)) {
-            draw(Badge(*badge));
-        } else if (std::holds_alternative<Symbol>(shown_)) {
-            draw(Symbol{});
-        }
+void MenuBarItem::redrawForPalette() {
+    if (const auto* badge = std::get_if<Badge>(&shown_)) {
+        draw(Badge(*badge));
+    } else if (std::holds_alternative<Symbol>(shown_)) {
+        draw(Symbol{});
     }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace dawnlet

@@ -99,10 +99,9 @@ signals:
     void settingsRequested();
     void quitRequested();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    // Draws what is shown again in the colours of the new palette.
+    void redrawForPalette();
     struct Symbol {
         friend bool operator==(const Symbol&, const Symbol&) = default;
     };
