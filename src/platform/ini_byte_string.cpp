@@ -6,15 +6,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/trimmed.h"
+
 namespace dawnlet {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+// Lines end at a carriage return too, so only spaces and tabs are blanks.
+constexpr std::string_view kBlanks = " \t";
 
 // The raw text after '=' of the last line that sets `key` at the top level.
 // A line ends at a line feed or carriage return that no backslash escapes.
@@ -33,7 +31,7 @@ std::optional<std::string_view> rawValue(std::string_view text, std::string_view
             }
         }
         end = std::min(end, text.size());
-        const std::string_view line = trimmed(text.substr(position, end - position));
+        const std::string_view line = trimmed(text.substr(position, end - position), kBlanks);
         position = end + 1;
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
@@ -43,7 +41,7 @@ std::optional<std::string_view> rawValue(std::string_view text, std::string_view
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos || !topLevel) continue;
-        if (trimmed(line.substr(0, equals)) == key) found = line.substr(equals + 1);
+        if (trimmed(line.substr(0, equals), kBlanks) == key) found = line.substr(equals + 1);
     }
     return found;
 }

@@ -12,17 +12,14 @@
 
 #include "build_info.h"
 #include "log/private_folders.h"
+#include "platform/trimmed.h"
 #include "platform/user_folders.h"
 
 namespace dawnlet {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
+// A desktop entry written on another system may end its lines in CR LF.
+constexpr std::string_view kBlanks = " \t\r";
 
 LoginItemError systemError(int error) { return {std::generic_category().message(error)}; }
 
@@ -230,7 +227,7 @@ bool autostartEntryIsActive(std::string_view desktopFileText) {
     std::optional<std::string> tryExec;
     std::istringstream lines{std::string(desktopFileText)};
     for (std::string raw; std::getline(lines, raw);) {
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = trimmed(raw, kBlanks);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
             inMainGroup = line == "[Desktop Entry]";
@@ -239,8 +236,8 @@ bool autostartEntryIsActive(std::string_view desktopFileText) {
         if (!inMainGroup) continue;
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
-        const std::string_view key = trimmed(line.substr(0, equals));
-        const std::string_view value = trimmed(line.substr(equals + 1));
+        const std::string_view key = trimmed(line.substr(0, equals), kBlanks);
+        const std::string_view value = trimmed(line.substr(equals + 1), kBlanks);
         if (key == "Hidden") hidden = value == "true";
         if (key == "X-GNOME-Autostart-enabled") gnomeDisabled = value == "false";
         if (key == "Exec") exec = std::string(value);

@@ -91,6 +91,19 @@ protected:
     }
 };
 
+// A fade of the whole row, eased out over kFadeMs; not yet started.
+QPropertyAnimation* opacityFade(QWidget* row, double from, double to) {
+    auto* effect = new QGraphicsOpacityEffect(row);
+    effect->setOpacity(from);
+    row->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", row);
+    fade->setDuration(kFadeMs);
+    fade->setEasingCurve(easeOutCurve());
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    return fade;
+}
+
 }  // namespace
 
 SlidingRow::SlidingRow(QWidget* parent) : QWidget(parent), slide_(new QVariantAnimation(this)) {
@@ -364,15 +377,12 @@ void ScheduleListBox::placeRows(const QEasingCurve* curve, int ms) {
     addRow_->placeAt(static_cast<int>(rows_.size()) * kRowPitch, curve, ms);
 }
 
-void ScheduleListBox::fadeIn(QWidget* row) {
-    auto* effect = new QGraphicsOpacityEffect(row);
-    effect->setOpacity(0);
-    row->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", row);
-    fade->setDuration(kFadeMs);
-    fade->setEasingCurve(easeOutCurve());
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
+void ScheduleListBox::bringIn(QWidget* row) {
+    fitContent();
+    const QEasingCurve curve = easeOutCurve();
+    placeRows(&curve, kFadeMs);
+    row->show();
+    QPropertyAnimation* fade = opacityFade(row, 0.0, 1.0);
     // Once opaque the effect only slows painting down.
     QPointer<QWidget> faded(row);
     connect(fade, &QAbstractAnimation::finished, row, [faded] {
@@ -392,13 +402,7 @@ void ScheduleListBox::fadeOutAndDelete(QWidget* row) {
     if (row->hasFocus() || row->isAncestorOf(QApplication::focusWidget())) {
         setFocus();
     }
-    auto* effect = new QGraphicsOpacityEffect(row);
-    row->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", row);
-    fade->setDuration(kFadeMs);
-    fade->setEasingCurve(easeOutCurve());
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
+    QPropertyAnimation* fade = opacityFade(row, 1.0, 0.0);
     connect(fade, &QAbstractAnimation::finished, row, &QObject::deleteLater);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -408,11 +412,7 @@ void ScheduleListBox::addSchedule() {
     schedules_.push_back(schedule);
     ScheduleListRow* row = makeRow(schedule);
     rows_.push_back(row);
-    fitContent();
-    const QEasingCurve curve = easeOutCurve();
-    placeRows(&curve, kFadeMs);
-    row->show();
-    fadeIn(row);
+    bringIn(row);
     emit orderChanged();
     emit schedulesChanged();
     // After the current event, when the content has its new height.
@@ -426,12 +426,8 @@ void ScheduleListBox::duplicateSchedule(const Uuid& id) {
     }
     ScheduleListRow* row = makeRow(schedules_[*index]);
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(*index), row);
-    fitContent();
     row->move(0, static_cast<int>(*index) * kRowPitch);
-    const QEasingCurve curve = easeOutCurve();
-    placeRows(&curve, kFadeMs);
-    row->show();
-    fadeIn(row);
+    bringIn(row);
     emit orderChanged();
     emit schedulesChanged();
 }

@@ -206,7 +206,8 @@ private:
     // Puts every row at its slot; rows already on screen glide there.
     void placeRows(const QEasingCurve* curve, int ms);
     void fitContent();
-    void fadeIn(QWidget* row);
+    // A row just added to rows_: the others make room while it fades in.
+    void bringIn(QWidget* row);
     void fadeOutAndDelete(QWidget* row);
     void scrollToAddRow();
     void setHovered(const std::optional<Uuid>& id);

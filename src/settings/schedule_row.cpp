@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <utility>
+
 #include "settings/date_time_fields.h"
 #include "settings/form_style.h"
 #include "settings/list_model.h"
@@ -14,6 +16,13 @@ namespace {
 
 constexpr int kSpacing = 9;
 constexpr int kConnectingWordWidth = 16;
+
+// The schedule with one field set, as one control's edit makes it.
+template <typename Field, typename Value>
+ScheduleParameters changed(ScheduleParameters schedule, Field ScheduleParameters::*field, Value value) {
+    schedule.*field = std::move(value);
+    return schedule;
+}
 
 }  // namespace
 
@@ -52,26 +61,14 @@ ScheduleRow::ScheduleRow(const ScheduleParameters& schedule, const FormClock& cl
     connect(frequency_, &FrequencyMenu::frequencyChosen, this, [this](Frequency chosen) {
         write(withFrequency(schedule_, chosen, clock_.now(), clock_.calendar()));
     });
-    connect(weekdays_, &WeekdayPicker::daysChosen, this, [this](WeekdaySet days) {
-        ScheduleParameters changed = schedule_;
-        changed.weekdays = days;
-        write(changed);
-    });
-    connect(date_, &DateField::dateEdited, this, [this](CalendarDate day) {
-        ScheduleParameters changed = schedule_;
-        changed.date = day;
-        write(changed);
-    });
-    connect(time_, &TimeField::timeEdited, this, [this](TimeOfDay clockTime) {
-        ScheduleParameters changed = schedule_;
-        changed.time = clockTime;
-        write(changed);
-    });
-    connect(enabled_, &ToggleSwitch::clicked, this, [this](bool on) {
-        ScheduleParameters changed = schedule_;
-        changed.isEnabled = on;
-        write(changed);
-    });
+    connect(weekdays_, &WeekdayPicker::daysChosen, this,
+            [this](WeekdaySet days) { write(changed(schedule_, &ScheduleParameters::weekdays, days)); });
+    connect(date_, &DateField::dateEdited, this,
+            [this](CalendarDate day) { write(changed(schedule_, &ScheduleParameters::date, day)); });
+    connect(time_, &TimeField::timeEdited, this,
+            [this](TimeOfDay clockTime) { write(changed(schedule_, &ScheduleParameters::time, clockTime)); });
+    connect(enabled_, &ToggleSwitch::clicked, this,
+            [this](bool on) { write(changed(schedule_, &ScheduleParameters::isEnabled, on)); });
 }
 
 void ScheduleRow::write(const ScheduleParameters& schedule) {
