@@ -32,9 +32,4 @@ if(DAWNLET_HOMEPAGE)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${DAWNLET_HOMEPAGE}")
 endif()
 
-if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr" AND NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr/local")
-    message(WARNING "The desktop entry names ${CMAKE_INSTALL_FULL_BINDIR}/dawnlet, but a package installs into /usr; "
-                    "configure with -DCMAKE_INSTALL_PREFIX=/usr to make one.")
-endif()
-
 include(CPack)

@@ -101,18 +101,8 @@ PIDS+=("$TRAYER")
 trayer_ready() { [ -n "$(xdotool search --class trayer 2>/dev/null)" ]; }
 wait_for trayer trayer_ready
 
-# embedded PID INSTANCE: a window of PID with that WM_CLASS instance inside trayer's tree.
-embedded() {
-    local panel child
-    for panel in $(xdotool search --class trayer 2>/dev/null); do
-        for child in $(xwininfo -tree -id "$panel" 2>/dev/null | awk -v c="(\"$2\"" 'index($0, c) {print $1}'); do
-            xprop -id "$child" _NET_WM_PID 2>/dev/null | grep -q "= $1\$" && return 0
-        done
-    done
-    return 1
-}
-
-# The window of PID with that WM_CLASS instance inside trayer's tree.
+# embedded_window PID INSTANCE: prints the window of PID with that WM_CLASS
+# instance inside trayer's tree.
 embedded_window() {
     local panel child
     for panel in $(xdotool search --class trayer 2>/dev/null); do
@@ -126,6 +116,9 @@ embedded_window() {
     return 1
 }
 
+# embedded_quietly PID INSTANCE: whether that window is there.
+embedded_quietly() { embedded_window "$@" >/dev/null; }
+
 # start NAME COMMAND...: starts a client, waits for its icon; sets STARTED_PID and STARTED_MS.
 start_client() {
     local name="$1" began
@@ -134,7 +127,7 @@ start_client() {
     "$@" >/dev/null 2>&1 &
     STARTED_PID=$!
     PIDS+=("$STARTED_PID")
-    wait_for "$name's icon" embedded "$STARTED_PID" "$(basename "$1")"
+    wait_for "$name's icon" embedded_quietly "$STARTED_PID" "$(basename "$1")"
     STARTED_MS=$(($(now_ms) - began))
 }
 

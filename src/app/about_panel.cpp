@@ -16,10 +16,6 @@
 namespace dawnlet {
 namespace {
 
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QLabel* centredLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignHCenter);
@@ -31,8 +27,8 @@ QLabel* centredLabel(const QString& text, QWidget* parent) {
 
 AboutCredits aboutCredits(std::string_view authors, std::string_view homepage) {
     AboutCredits credits;
-    credits.authorsLine = QStringLiteral("By ") + fromView(authors);
-    const QUrl url(fromView(homepage), QUrl::StrictMode);
+    credits.authorsLine = QStringLiteral("By ") + QString::fromUtf8(authors);
+    const QUrl url(QString::fromUtf8(homepage), QUrl::StrictMode);
     if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()) {
         QString shown = url.toString(QUrl::RemoveScheme);
         while (shown.startsWith(QLatin1Char('/'))) {

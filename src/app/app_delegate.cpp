@@ -8,14 +8,12 @@
 namespace dawnlet {
 
 bool launchedAtLogin(const QStringList& arguments) {
-    const QString marker = QString::fromUtf8(kLoginLaunchArgument.data(),
-                                             static_cast<qsizetype>(kLoginLaunchArgument.size()));
+    const QString marker = QString::fromUtf8(kLoginLaunchArgument);
     return arguments.size() > 1 && arguments.indexOf(marker, 1) >= 1;
 }
 
 bool windowKeptClosedAtLaunch(const QProcessEnvironment& environment) {
-    return environment.contains(QString::fromUtf8(kKeepWindowClosedVariable.data(),
-                                                  static_cast<qsizetype>(kKeepWindowClosedVariable.size())));
+    return environment.contains(QString::fromUtf8(kKeepWindowClosedVariable));
 }
 
 AppDelegate::AppDelegate(AppServices services, QObject* parent)

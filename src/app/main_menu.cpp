@@ -86,7 +86,7 @@ void makeMainMenu(QMenuBar& bar, MainMenuTarget& target, QMainWindow& window) {
     });
 
     QMenu* help = addSubmenu(bar, QStringLiteral("Help"));
-    addItem(help, QString::fromUtf8(kShowLogTitle.data(), static_cast<qsizetype>(kShowLogTitle.size())), {}, &bar,
+    addItem(help, QString::fromUtf8(kShowLogTitle), {}, &bar,
             [&target] { target.showLog(); });
 }
 

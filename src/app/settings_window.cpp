@@ -139,8 +139,7 @@ void SettingsWindowController::createWindow() {
     }
     // The content follows the form's size hint, and the user cannot resize.
     window->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    window->setWindowTitle(QString::fromUtf8(kSettingsWindowTitle.data(),
-                                             static_cast<qsizetype>(kSettingsWindowTitle.size())));
+    window->setWindowTitle(QString::fromUtf8(kSettingsWindowTitle));
     // Without a focus of its own the window would hand focus to its first
     // field whenever it is activated.
     window->setFocusPolicy(Qt::ClickFocus);

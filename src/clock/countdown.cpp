@@ -98,12 +98,16 @@ Countdown currentCountdown(const StoredSettings& settings, Instant now, const Ca
 
 Countdown currentCountdown(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,
                            Instant now, const Calendar& calendar) {
+    return currentCountdown(settings, nextWakeUpInstants(schedules, now, calendar), now);
+}
+
+Countdown currentCountdown(const StoredSettings& settings, const std::vector<Instant>& wakeUps, Instant now) {
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
     const std::int64_t start = boundSeconds(countdownStartText(settings));
     const std::int64_t end = boundSeconds(countdownEndText(settings));
 
     std::optional<std::int64_t> nearest;
-    for (std::int64_t value : nextWakeUpSeconds(schedules, now, calendar)) {
+    for (std::int64_t value : secondsUntil(wakeUps, now)) {
         if (value >= end && value <= start && (!nearest || value < *nearest)) nearest = value;
     }
     if (nearest) return makeCountdown(*nearest, start, end);
@@ -113,7 +117,12 @@ Countdown currentCountdown(const StoredSettings& settings, const std::vector<Sch
 std::optional<Countdown> nextWakeUpCountdown(const std::vector<ScheduleParameters>& schedules, Instant now,
                                              const Calendar& calendar, std::string_view startText,
                                              std::string_view endText) {
-    const auto values = nextWakeUpSeconds(schedules, now, calendar);
+    return nextWakeUpCountdown(nextWakeUpInstants(schedules, now, calendar), now, startText, endText);
+}
+
+std::optional<Countdown> nextWakeUpCountdown(const std::vector<Instant>& wakeUps, Instant now,
+                                             std::string_view startText, std::string_view endText) {
+    const auto values = secondsUntil(wakeUps, now);
     if (values.empty()) return std::nullopt;
     return makeCountdown(*std::min_element(values.begin(), values.end()), boundSeconds(startText),
                          boundSeconds(endText));

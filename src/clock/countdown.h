@@ -45,11 +45,17 @@ struct Countdown {
 [[nodiscard]] Countdown currentCountdown(const StoredSettings& settings,
                                          const std::vector<ScheduleParameters>& schedules, Instant now,
                                          const Calendar& calendar);
+// The same tick for the coming wake-ups already found (nextWakeUpInstants).
+[[nodiscard]] Countdown currentCountdown(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
+                                         Instant now);
 
 // The nearest wake-up, with no window filter; nothing when there is none.
 [[nodiscard]] std::optional<Countdown> nextWakeUpCountdown(
     const std::vector<ScheduleParameters>& schedules, Instant now, const Calendar& calendar,
     std::string_view startText, std::string_view endText);
+// The same for the coming wake-ups already found.
+[[nodiscard]] std::optional<Countdown> nextWakeUpCountdown(const std::vector<Instant>& wakeUps, Instant now,
+                                                           std::string_view startText, std::string_view endText);
 
 // Progress in steps of 1/50, halves away from zero: 0.01 -> 0.02, 0.009 -> 0.
 [[nodiscard]] double badgeProgress(double progress);

@@ -42,6 +42,11 @@ Instant nextLookChange(Instant wakeUp, std::int64_t left, std::int64_t start, st
 
 Instant nextDisplayChange(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,
                           Instant now, const Calendar& calendar, bool followNearest) {
+    return nextDisplayChange(settings, nextWakeUpInstants(schedules, now, calendar), now, calendar, followNearest);
+}
+
+Instant nextDisplayChange(const StoredSettings& settings, const std::vector<Instant>& wakeUps, Instant now,
+                          const Calendar& calendar, bool followNearest) {
     const std::int64_t start = boundSeconds(countdownStartText(settings));
     const std::int64_t end = boundSeconds(countdownEndText(settings));
 
@@ -51,7 +56,7 @@ Instant nextDisplayChange(const StoredSettings& settings, const std::vector<Sche
 
     std::optional<std::pair<Instant, std::int64_t>> shown;    // nearest inside the window
     std::optional<std::pair<Instant, std::int64_t>> nearest;  // nearest of all
-    for (const Instant wakeUp : nextWakeUpInstants(schedules, now, calendar)) {
+    for (const Instant wakeUp : wakeUps) {
         const std::int64_t left = secondsLeft(wakeUp, now);
         consider(wakeUp);
         if (start >= 0 && start < left) consider(whenLeft(wakeUp, start));

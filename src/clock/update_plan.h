@@ -33,5 +33,9 @@ namespace dawnlet {
 [[nodiscard]] Instant nextDisplayChange(const StoredSettings& settings,
                                         const std::vector<ScheduleParameters>& schedules, Instant now,
                                         const Calendar& calendar, bool followNearest = false);
+// The same for the coming wake-ups already found (nextWakeUpInstants), so
+// that a tick searches them once for its countdown and its plan.
+[[nodiscard]] Instant nextDisplayChange(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
+                                        Instant now, const Calendar& calendar, bool followNearest = false);
 
 }  // namespace dawnlet

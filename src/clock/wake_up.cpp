@@ -39,21 +39,6 @@ std::vector<WakeUpPattern> wakeUpComponents(const ScheduleParameters& schedule) 
     return {};
 }
 
-std::vector<std::int64_t> nextWakeUpSeconds(const std::vector<ScheduleParameters>& schedules, Instant now,
-                                            const Calendar& calendar) {
-    std::vector<std::int64_t> values;
-    for (const ScheduleParameters& schedule : schedules) {
-        if (!schedule.isEnabled) continue;
-        for (const WakeUpPattern& pattern : wakeUpComponents(schedule)) {
-            if (const auto match = calendar.nextMatch(pattern, now)) {
-                // duration_cast truncates toward zero: 0.7 s left is 0.
-                values.push_back(std::chrono::duration_cast<std::chrono::seconds>(*match - now).count());
-            }
-        }
-    }
-    return values;
-}
-
 std::vector<Instant> nextWakeUpInstants(const std::vector<ScheduleParameters>& schedules, Instant now,
                                         const Calendar& calendar) {
     std::vector<Instant> instants;
@@ -64,6 +49,21 @@ std::vector<Instant> nextWakeUpInstants(const std::vector<ScheduleParameters>& s
         }
     }
     return instants;
+}
+
+std::vector<std::int64_t> secondsUntil(const std::vector<Instant>& wakeUps, Instant now) {
+    std::vector<std::int64_t> values;
+    values.reserve(wakeUps.size());
+    for (const Instant wakeUp : wakeUps) {
+        // duration_cast truncates toward zero: 0.7 s left is 0.
+        values.push_back(std::chrono::duration_cast<std::chrono::seconds>(wakeUp - now).count());
+    }
+    return values;
+}
+
+std::vector<std::int64_t> nextWakeUpSeconds(const std::vector<ScheduleParameters>& schedules, Instant now,
+                                            const Calendar& calendar) {
+    return secondsUntil(nextWakeUpInstants(schedules, now, calendar), now);
 }
 
 }  // namespace dawnlet

@@ -20,8 +20,12 @@ namespace dawnlet {
 [[nodiscard]] std::vector<std::int64_t> nextWakeUpSeconds(
     const std::vector<ScheduleParameters>& schedules, Instant now, const Calendar& calendar);
 
-// The instants behind `nextWakeUpSeconds`, in the same order.
+// The instants behind `nextWakeUpSeconds`, in the same order: the one
+// search a tick makes, handed to whatever else it works out.
 [[nodiscard]] std::vector<Instant> nextWakeUpInstants(const std::vector<ScheduleParameters>& schedules,
                                                       Instant now, const Calendar& calendar);
+
+// Whole seconds (fraction dropped) from `now` to each of `wakeUps`, in order.
+[[nodiscard]] std::vector<std::int64_t> secondsUntil(const std::vector<Instant>& wakeUps, Instant now);
 
 }  // namespace dawnlet

@@ -14,7 +14,7 @@
 #include <systemd/sd-journal.h>
 
 #include "build_info.h"
-#include "log/private_folders.h"
+#include "log/private_files.h"
 
 namespace dawnlet {
 namespace {
@@ -37,23 +37,6 @@ void sendToJournal(std::string_view text, int priority) {
     }
     // Without a journal the call fails; the copy is then simply dropped.
     static_cast<void>(sd_journal_sendv(vector, static_cast<int>(std::size(vector))));
-}
-
-std::string reason(const std::filesystem::path& path, int error) {
-    return path.string() + ": " + std::generic_category().message(error);
-}
-
-// Writes everything, going on after short writes and interruptions.
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 bool readAll(int fd, std::string& into) {
@@ -202,7 +185,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
             return;
         }
         if (const int folderError = createPrivateFolders(file.parent_path()); folderError != 0) {
-            report(reason(file.parent_path(), folderError));
+            report(failureText(file.parent_path(), folderError));
             return;
         }
         // O_EXCL: a file that exists but would not open for writing keeps its
@@ -210,17 +193,17 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
         // error is what gets reported.
         FileDescriptor fresh(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
         if (!fresh.valid()) {
-            report(reason(file, errno == EEXIST ? openError : errno));
+            report(failureText(file, errno == EEXIST ? openError : errno));
             return;
         }
         reportedRefusal_.clear();
-        if (!writeAll(fresh.get(), bytes)) report(reason(file, errno));
+        if (const int error = writeAll(fresh.get(), bytes); error != 0) report(failureText(file, error));
         return;
     }
 
     struct stat info {};
     if (::fstat(existing.get(), &info) != 0) {
-        report(reason(file, errno));
+        report(failureText(file, errno));
         return;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -242,7 +225,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
         std::string line;
         if (last != '\n') line = "\n";
         line.append(bytes);
-        if (!writeAll(existing.get(), line)) report(reason(file, errno));
+        if (const int error = writeAll(existing.get(), line); error != 0) report(failureText(file, error));
         return;
     }
 
@@ -252,7 +235,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
     std::string content;
     const off_t from = size - static_cast<off_t>(kLogKeptTail);
     if (::lseek(existing.get(), from, SEEK_SET) < 0 || !readAll(existing.get(), content)) {
-        report(reason(file, errno));
+        report(failureText(file, errno));
         return;
     }
     std::string replacement = keptTail(content);
@@ -264,15 +247,15 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
     std::string temporary = file.string() + ".XXXXXX";
     FileDescriptor writer(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!writer.valid()) {
-        report(reason(file.parent_path(), errno));
+        report(failureText(file.parent_path(), errno));
         return;
     }
     static_cast<void>(::fchmod(writer.get(), info.st_mode & 0777));
-    if (!writeAll(writer.get(), replacement) || ::fsync(writer.get()) != 0 ||
+    if (writeAll(writer.get(), replacement) != 0 || ::fsync(writer.get()) != 0 ||
         ::rename(temporary.c_str(), file.c_str()) != 0) {
         const int error = errno;
         static_cast<void>(::unlink(temporary.c_str()));
-        report(reason(file, error));
+        report(failureText(file, error));
     }
 }
 

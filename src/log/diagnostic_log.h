@@ -38,7 +38,7 @@ public:
 
 // A file past this many bytes is cut back before the next entry...
 inline constexpr std::size_t kLogTrimThreshold = 1'000'000;
-// ...to its newest this many bytes, from just after their first line feed.
+// ...to whole entries within its newest this many bytes (see keptTail).
 inline constexpr std::size_t kLogKeptTail = 500'000;
 
 // The message, then each detail on its own line indented by four spaces.

@@ -203,7 +203,7 @@ namespace {
 QImage drawBadge(std::string_view text, double progress, bool fullOpacity, const BadgeEnvironment& environment,
                  double scale, std::optional<int> heightPixels) {
     const QFont font = badgeFont();
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString shown = QString::fromUtf8(text);
     const QRectF bounds = measuringBounds(font, measuringText(shown));
 
     if (heightPixels) {
@@ -255,7 +255,7 @@ QImage panelBadgeImage(std::string_view text, double progress, bool fullOpacity,
 }
 
 QString labelGuide(std::string_view text) {
-    return measuringText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return measuringText(QString::fromUtf8(text));
 }
 
 QImage badgeImage(std::string_view text, double progress, bool fullOpacity) {

@@ -8,6 +8,7 @@
 
 #include "clock/countdown.h"
 #include "clock/update_plan.h"
+#include "clock/wake_up.h"
 #include "menubar/status_menu.h"
 #include "model/settings_keys.h"
 
@@ -205,8 +206,9 @@ void MenuBarItem::update() {
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
     const Instant now = now_();
     const Calendar calendar = calendar_();
-    const std::vector<ScheduleParameters>& schedules = decoder_.decode(settings.schedules, now, calendar);
-    const Countdown countdown = currentCountdown(settings, schedules, now, calendar);
+    const std::vector<Instant> wakeUps =
+        nextWakeUpInstants(decoder_.decode(settings.schedules, now, calendar), now, calendar);
+    const Countdown countdown = currentCountdown(settings, wakeUps, now);
     if (const auto& failure = decoder_.failure()) reportUndecodable(*settings.schedules, *failure);
 
     std::string summary = visibilitySummary(onlyWhenCounting, countdown);
@@ -246,7 +248,7 @@ void MenuBarItem::update() {
     if (!unchanged) {
         draw(content);
     }
-    scheduler_->planUpdate(nextDisplayChange(settings, schedules, now, calendar));
+    scheduler_->planUpdate(nextDisplayChange(settings, wakeUps, now, calendar));
 }
 
 void MenuBarItem::draw(const std::variant<Symbol, Badge>& content) {

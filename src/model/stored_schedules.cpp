@@ -147,7 +147,9 @@ ElementResult decodeElement(const json& element, std::size_t index, Instant now,
 
 using ListResult = std::variant<std::vector<ScheduleParameters>, ScheduleDecodeFailure>;
 
-ListResult decodeList(std::string_view data, Instant now, const Calendar& calendar) {
+// Absent data is an empty list, as empty data is.
+ListResult decodeList(const std::optional<std::string_view>& stored, Instant now, const Calendar& calendar) {
+    const std::string_view data = stored.value_or(std::string_view{});
     if (data.empty()) return std::vector<ScheduleParameters>{};
     const json parsed = json::parse(data.begin(), data.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) {
@@ -181,16 +183,14 @@ ListResult decodeList(std::string_view data, Instant now, const Calendar& calend
 
 std::vector<ScheduleParameters> decodeSchedules(const std::optional<std::string_view>& data, Instant now,
                                                 const Calendar& calendar) {
-    if (!data) return {};
-    auto result = decodeList(*data, now, calendar);
+    auto result = decodeList(data, now, calendar);
     if (auto* schedules = std::get_if<std::vector<ScheduleParameters>>(&result)) return std::move(*schedules);
     return {};
 }
 
 std::optional<ScheduleDecodeFailure> scheduleDecodeFailure(const std::optional<std::string_view>& data, Instant now,
                                                            const Calendar& calendar) {
-    if (!data) return std::nullopt;
-    auto result = decodeList(*data, now, calendar);
+    auto result = decodeList(data, now, calendar);
     if (auto* problem = std::get_if<ScheduleDecodeFailure>(&result)) return std::move(*problem);
     return std::nullopt;
 }
@@ -204,18 +204,13 @@ const std::vector<ScheduleParameters>& ScheduleDecoder::decode(const std::option
                                                                const Calendar& calendar) {
     const CivilDays day = calendar.civilDay(now);
     if (!decoded_ || data != data_ || calendar != calendar_ || day != day_) {
-        const std::optional<std::string_view> view = data ? std::optional<std::string_view>(*data) : std::nullopt;
-        failure_.reset();
-        if (view) {
-            auto result = decodeList(*view, now, calendar);
-            if (auto* problem = std::get_if<ScheduleDecodeFailure>(&result)) {
-                failure_ = std::move(*problem);
-                schedules_.clear();
-            } else {
-                schedules_ = std::get<std::vector<ScheduleParameters>>(std::move(result));
-            }
-        } else {
+        auto result = decodeList(data ? std::optional<std::string_view>(*data) : std::nullopt, now, calendar);
+        if (auto* problem = std::get_if<ScheduleDecodeFailure>(&result)) {
+            failure_ = std::move(*problem);
             schedules_.clear();
+        } else {
+            failure_.reset();
+            schedules_ = std::get<std::vector<ScheduleParameters>>(std::move(result));
         }
         data_ = data;
         calendar_ = calendar;

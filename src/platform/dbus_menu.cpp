@@ -92,10 +92,6 @@ QString DBusMenuExporter::textDirection() const {
                                                                  : QStringLiteral("ltr");
 }
 
-DBusMenuLayoutItem DBusMenuExporter::layout(int parentId) const {
-    return layoutOf(parentId);
-}
-
 uint DBusMenuExporter::GetLayout(int parentId, int /*recursionDepth*/, const QStringList& /*propertyNames*/,
                                  DBusMenuLayoutItem& layout) {
     // Hosts differ in the filters they send and some mishandle what they
@@ -174,7 +170,7 @@ bool DBusMenuExporter::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-int DBusMenuExporter::idOf(QAction* action) const {
+int DBusMenuExporter::idOf(QAction* action) {
     const auto found = ids_.constFind(action);
     // A new action may sit where a deleted one was; it gets an id of its own.
     if (found != ids_.constEnd() && actions_.value(*found) == action) {
@@ -202,14 +198,13 @@ bool DBusMenuExporter::knows(int id) const {
     return id == kRootId || actionOf(id) != nullptr;
 }
 
-void DBusMenuExporter::watch(QMenu* menu) const {
+void DBusMenuExporter::watch(QMenu* menu) {
     if (watched_.contains(menu)) {
         return;
     }
     watched_.insert(menu);
-    auto* self = const_cast<DBusMenuExporter*>(this);
-    menu->installEventFilter(self);
-    connect(menu, &QObject::destroyed, self, [self, menu] { self->watched_.remove(menu); });
+    menu->installEventFilter(this);
+    connect(menu, &QObject::destroyed, this, [this, menu] { watched_.remove(menu); });
 }
 
 QVariantMap DBusMenuExporter::propertiesOf(int id) const {
@@ -247,7 +242,7 @@ QVariantMap DBusMenuExporter::propertiesOf(int id) const {
     return properties;
 }
 
-DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id) const {
+DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id) {
     DBusMenuLayoutItem item{id, propertiesOf(id), {}};
     if (QMenu* menu = menuOf(id)) {
         watch(menu);

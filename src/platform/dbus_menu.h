@@ -46,7 +46,6 @@ public:
 
     // False when the path was taken or the bus is not connected.
     [[nodiscard]] bool isExported() const { return exported_; }
-    [[nodiscard]] const QString& path() const { return path_; }
 
     void setMenu(QMenu* menu);
 
@@ -54,9 +53,6 @@ public:
     [[nodiscard]] QString textDirection() const;
     [[nodiscard]] QString status() const { return QStringLiteral("normal"); }
     [[nodiscard]] QStringList iconThemePath() const { return {}; }
-
-    // The layout under `parentId` with every entry and every property.
-    [[nodiscard]] DBusMenuLayoutItem layout(int parentId) const;
 
 public slots:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
@@ -79,13 +75,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    [[nodiscard]] int idOf(QAction* action) const;
+    [[nodiscard]] int idOf(QAction* action);
     [[nodiscard]] QAction* actionOf(int id) const;
     [[nodiscard]] QMenu* menuOf(int id) const;
     [[nodiscard]] QVariantMap propertiesOf(int id) const;
-    [[nodiscard]] DBusMenuLayoutItem layoutOf(int id) const;
+    // The layout under `id` with every entry and every property.
+    [[nodiscard]] DBusMenuLayoutItem layoutOf(int id);
     [[nodiscard]] bool knows(int id) const;
-    void watch(QMenu* menu) const;
+    void watch(QMenu* menu);
     void layoutChanged();
     [[nodiscard]] bool activate(int id, const QString& eventId);
     void replyUnknown(int id);
@@ -97,10 +94,10 @@ private:
     uint revision_ = 1;
     bool updatePending_ = false;
     // Ids stay with their action for the exporter's life, as hosts cache them.
-    mutable QHash<QAction*, int> ids_;
-    mutable QHash<int, QPointer<QAction>> actions_;
-    mutable int nextId_ = 1;
-    mutable QSet<QMenu*> watched_;
+    QHash<QAction*, int> ids_;
+    QHash<int, QPointer<QAction>> actions_;
+    int nextId_ = 1;
+    QSet<QMenu*> watched_;
 };
 
 }  // namespace dawnlet

@@ -70,7 +70,7 @@ void addEscaped(Readings& readings, std::uint16_t value) {
 
 void addTyped(Readings& readings, std::string_view text) {
     readings.bytes += text;
-    const QByteArray latin1 = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLatin1();
+    const QByteArray latin1 = QString::fromUtf8(text).toLatin1();
     readings.asQt.append(latin1.constData(), static_cast<std::size_t>(latin1.size()));
 }
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "log/private_folders.h"
+#include "log/private_files.h"
 #include "model/stored_schedules.h"
 
 namespace dawnlet {
@@ -18,23 +18,6 @@ namespace {
 // More copies within one second than this means something loops; stop there
 // rather than fill the folder.
 constexpr int kMostCopiesPerSecond = 100;
-
-std::string reason(const std::filesystem::path& path, int error) {
-    return path.string() + ": " + std::generic_category().message(error);
-}
-
-// 0 or the errno of the failure.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 // Moves `from` to `to` unless `to` exists: 0, EEXIST or another errno.
 int moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -67,18 +50,18 @@ std::variant<std::filesystem::path, KeepAsideError> keepUndecodableSchedules(con
                                                                              std::string_view bytes, Instant now,
                                                                              const Calendar& calendar) {
     if (folder.empty()) return KeepAsideError{"no home folder to keep them in"};
-    if (const int error = createPrivateFolders(folder); error != 0) return KeepAsideError{reason(folder, error)};
+    if (const int error = createPrivateFolders(folder); error != 0) return KeepAsideError{failureText(folder, error)};
 
     std::string temporary = (folder / ".schedules-unreadable-XXXXXX").string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return KeepAsideError{reason(folder, errno)};
+    if (fd < 0) return KeepAsideError{failureText(folder, errno)};
     int error = writeAll(fd, bytes);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     // Some file systems report a failed write only at close.
     if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     if (error != 0) {
         static_cast<void>(::unlink(temporary.c_str()));
-        return KeepAsideError{reason(temporary, error)};
+        return KeepAsideError{failureText(temporary, error)};
     }
 
     const std::filesystem::path wanted = folder / keptSchedulesFileName(now, calendar);
@@ -88,14 +71,11 @@ std::variant<std::filesystem::path, KeepAsideError> keepUndecodableSchedules(con
         if (error == EEXIST) continue;
         if (error != 0) break;
         // The new name reaches the disk with the folder.
-        if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-            static_cast<void>(::fsync(dir));
-            static_cast<void>(::close(dir));
-        }
+        syncFolder(folder);
         return target;
     }
     static_cast<void>(::unlink(temporary.c_str()));
-    return KeepAsideError{reason(wanted, error != 0 ? error : EEXIST)};
+    return KeepAsideError{failureText(wanted, error != 0 ? error : EEXIST)};
 }
 
 std::function<bool(const std::string&)> undecodableSchedulesKeeper(std::filesystem::path folder, LogSink& log,

@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include "model/stored_schedules.h"
+#include "platform/trimmed.h"
 #include "platform/user_folders.h"
 #include "time/host_zone.h"
 #include "time/now.h"
@@ -39,12 +40,9 @@ std::optional<std::string> readLink(const std::filesystem::path& link) {
     return target.string();
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+// Lines of the small system files we read (os-release, DMI, comm) may end in
+// CR LF or LF.
+constexpr std::string_view kBlanks = " \t\r\n";
 
 // The kernel marks the link of an executable replaced since it started.
 std::string_view withoutDeletedMark(std::string_view path) {
@@ -87,11 +85,11 @@ std::string printable(std::string text) {
 std::optional<std::string> osReleasePrettyName(std::string_view osReleaseText) {
     std::istringstream lines{std::string(osReleaseText)};
     for (std::string raw; std::getline(lines, raw);) {
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = trimmed(raw, kBlanks);
         constexpr std::string_view key = "PRETTY_NAME=";
         if (!line.starts_with(key)) continue;
         std::string name = unquoted(line.substr(key.size()));
-        if (trimmed(name).empty()) return std::nullopt;
+        if (trimmed(name, kBlanks).empty()) return std::nullopt;
         return printable(std::move(name));
     }
     return std::nullopt;
@@ -109,7 +107,7 @@ std::optional<std::string> machineModel(const std::filesystem::path& productName
     const auto text = readSmallFile(productNameFile);
     if (!text) return std::nullopt;
     const std::string_view firstLine = std::string_view(*text).substr(0, text->find('\n'));
-    const std::string_view model = trimmed(firstLine);
+    const std::string_view model = trimmed(firstLine, kBlanks);
     if (model.empty()) return std::nullopt;
     return printable(std::string(model));
 }
@@ -211,7 +209,7 @@ std::vector<RunningInstance> findRunningInstances(std::string_view executableNam
             continue;
         }
         const auto comm = readSmallFile(entry.path() / "comm");
-        if (comm && trimmed(*comm) == commandName) instances.push_back({std::nullopt, pid});
+        if (comm && trimmed(*comm, kBlanks) == commandName) instances.push_back({std::nullopt, pid});
     }
     std::sort(instances.begin(), instances.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
     return instances;

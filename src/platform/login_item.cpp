@@ -10,8 +10,10 @@
 #include <string>
 #include <system_error>
 
+#include <QByteArrayView>
+
 #include "build_info.h"
-#include "log/private_folders.h"
+#include "log/private_files.h"
 #include "platform/trimmed.h"
 #include "platform/user_folders.h"
 
@@ -22,44 +24,6 @@ namespace {
 constexpr std::string_view kBlanks = " \t\r";
 
 LoginItemError systemError(int error) { return {std::generic_category().message(error)}; }
-
-bool isUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0u) != 0x80u) return false;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and code points past Unicode's end.
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 // The string-value escapes of desktop entries, which come before the quoting
 // rules of Exec.
@@ -108,15 +72,7 @@ bool programExists(const std::string& program) {
 
 // Writes all of `text` to `fd`, makes it durable and closes it; 0 or errno.
 int writeAndClose(int fd, std::string_view text) {
-    int error = 0;
-    while (!text.empty() && error == 0) {
-        const ssize_t wrote = ::write(fd, text.data(), text.size());
-        if (wrote < 0) {
-            if (errno != EINTR) error = errno;
-        } else {
-            text.remove_prefix(static_cast<std::size_t>(wrote));
-        }
-    }
+    int error = writeAll(fd, text);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     // Some file systems report a failed write only at close.
     if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
@@ -148,7 +104,7 @@ std::variant<std::string, LoginItemError> autostartEntryText(const std::filesyst
     if (!executable.is_absolute()) {
         return LoginItemError{"Dawnlet can't tell where its program file is, so it can't open at login."};
     }
-    bool plain = isUtf8(path);
+    bool plain = QByteArrayView(path.data(), static_cast<qsizetype>(path.size())).isValidUtf8();
     for (const char c : path) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) plain = false;
     }
@@ -293,10 +249,7 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
     }
     // The rename itself must survive a power cut too; a failure here leaves
     // a good entry, at worst the older one.
-    if (const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
-        static_cast<void>(::fsync(folderFd));
-        ::close(folderFd);
-    }
+    syncFolder(folder);
     return std::nullopt;
 }
 

@@ -19,10 +19,6 @@
 namespace dawnlet {
 namespace {
 
-QString qKey(std::string_view key) {
-    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-}
-
 std::string utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
@@ -125,22 +121,22 @@ std::optional<double> QSettingsStore::number(std::string_view key) const {
 }
 
 void QSettingsStore::setText(std::string_view key, std::string_view value) {
-    settings_->setValue(qKey(key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    settings_->setValue(QString::fromUtf8(key), QString::fromUtf8(value));
     commit(key);
 }
 
 void QSettingsStore::setBytes(std::string_view key, std::string_view value) {
-    settings_->setValue(qKey(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+    settings_->setValue(QString::fromUtf8(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     commit(key);
 }
 
 void QSettingsStore::setNumber(std::string_view key, double value) {
-    settings_->setValue(qKey(key), value);
+    settings_->setValue(QString::fromUtf8(key), value);
     commit(key);
 }
 
 void QSettingsStore::remove(std::string_view key) {
-    settings_->remove(qKey(key));
+    settings_->remove(QString::fromUtf8(key));
     commit(key);
 }
 
@@ -150,9 +146,11 @@ void QSettingsStore::commit(std::string_view changedKey) {
     // repaired bytes first makes it write them as escapes, which both it and
     // a JSON reader read back unchanged.
     for (const auto& [key, bytes] : repaired_) {
-        if (key != changedKey) settings_->setValue(qKey(key), bytes);
+        if (key != changedKey) settings_->setValue(QString::fromUtf8(key), bytes);
     }
     settings_->sync();
+    // Our own write is no news to the next refresh.
+    stamp_ = fileStamp();
     reload();
 }
 

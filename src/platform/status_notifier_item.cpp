@@ -144,12 +144,11 @@ void StatusNotifierItem::setVisible(bool visible) {
 }
 
 void StatusNotifierItem::setImage(const QImage& image) {
-    image_ = image;
-    DBusImageList images = dbusImages({image});
-    if (images == screenImages_) {
+    // Converted only when asked for: with panel images set, it is never sent.
+    if (image == image_) {
         return;
     }
-    screenImages_ = std::move(images);
+    image_ = image;
     if (panelImages_.isEmpty() && announced_) {
         emit object_->NewIcon();
     }
@@ -193,7 +192,7 @@ void StatusNotifierItem::setMenu(QMenu* menu) {
 }
 
 DBusImageList StatusNotifierItem::iconPixmaps() const {
-    return panelImages_.isEmpty() ? screenImages_ : panelImages_;
+    return panelImages_.isEmpty() ? dbusImages({image_}) : panelImages_;
 }
 
 DBusToolTip StatusNotifierItem::toolTip() const {
@@ -246,14 +245,8 @@ void StatusNotifierItem::registerWithWatcher() {
         finished->deleteLater();
         if (finished->isError()) {
             emit unavailable();
-        } else {
-            emit registered();
         }
     });
-}
-
-StatusItemFactory statusNotifierItemFactory(QDBusConnection bus, StatusNotifierIdentity identity) {
-    return [bus, identity] { return std::make_unique<StatusNotifierItem>(bus, identity); };
 }
 
 SwitchingStatusItem::SwitchingStatusItem(QDBusConnection bus, StatusNotifierIdentity identity,

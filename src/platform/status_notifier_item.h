@@ -60,9 +60,6 @@ public:
     void setMenu(QMenu* menu) override;
     [[nodiscard]] std::optional<QRect> geometry() const override { return std::nullopt; }
 
-    // "org.kde.StatusNotifierItem-4242-1".
-    [[nodiscard]] const QString& serviceName() const { return serviceName_; }
-
     // Registers with the watcher again, as a new watcher knows nothing of us.
     void registerWithWatcher();
 
@@ -76,8 +73,6 @@ public:
     void popUpMenu(int x, int y);
 
 signals:
-    // The watcher accepted the item.
-    void registered();
     // The item could not be announced: no watcher answered, the watcher
     // refused it, or the service name was taken.
     void unavailable();
@@ -97,14 +92,10 @@ private:
     bool announced_ = false;
     QImage image_;
     DBusImageList panelImages_;
-    DBusImageList screenImages_;
     QString label_;
     QString guide_;
     QString toolTipTitle_;
 };
-
-// Makes StatusNotifierItems on `bus`.
-[[nodiscard]] StatusItemFactory statusNotifierItemFactory(QDBusConnection bus, StatusNotifierIdentity identity);
 
 // The item a desktop shows best: a StatusNotifierItem while the bus has a
 // watcher, and the item made by `fallback` (the system tray icon, which
@@ -131,7 +122,6 @@ public:
     [[nodiscard]] std::optional<QRect> geometry() const override;
 
     // For tests: the item in use, and whether it is the StatusNotifierItem.
-    [[nodiscard]] StatusItem* current() const { return current_.get(); }
     [[nodiscard]] bool usesStatusNotifier() const { return notifier_ != nullptr; }
 
 private:

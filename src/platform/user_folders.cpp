@@ -15,6 +15,11 @@ bool isAbsolute(const std::optional<std::string>& path) {
     return path && !path->empty() && path->front() == '/';
 }
 
+// `name` inside `folder`; nothing inside no folder (no home at all).
+std::filesystem::path child(const std::filesystem::path& folder, std::string_view name) {
+    return folder.empty() ? folder : folder / name;
+}
+
 }  // namespace
 
 std::optional<std::string> environmentValue(const char* name) {
@@ -42,39 +47,46 @@ std::filesystem::path xdgBaseFolder(const std::optional<std::string>& variable,
     return {};
 }
 
+namespace {
+
+std::filesystem::path configHome() {
+    return xdgBaseFolder(environmentValue("XDG_CONFIG_HOME"), homeFolder(), ".config");
+}
+
+std::filesystem::path stateFolderFor(const std::optional<std::string>& xdgStateHome,
+                                     const std::optional<std::string>& home) {
+    return child(xdgBaseFolder(xdgStateHome, home, ".local/state"), "Dawnlet");
+}
+
+}  // namespace
+
 std::filesystem::path configFolder() {
-    const std::filesystem::path base = xdgBaseFolder(environmentValue("XDG_CONFIG_HOME"), homeFolder(), ".config");
-    return base.empty() ? base : base / "Dawnlet";
+    return child(configHome(), "Dawnlet");
 }
 
 std::filesystem::path settingsFilePath() {
-    const std::filesystem::path folder = configFolder();
-    return folder.empty() ? folder : folder / "Dawnlet.conf";
+    return child(configFolder(), "Dawnlet.conf");
 }
 
 std::filesystem::path stateFolder() {
-    const std::filesystem::path base = xdgBaseFolder(environmentValue("XDG_STATE_HOME"), homeFolder(), ".local/state");
-    return base.empty() ? base : base / "Dawnlet";
+    return stateFolderFor(environmentValue("XDG_STATE_HOME"), homeFolder());
 }
 
 std::filesystem::path windowStateFilePath() {
-    const std::filesystem::path folder = stateFolder();
-    return folder.empty() ? folder : folder / "windows.conf";
+    return child(stateFolder(), "windows.conf");
 }
 
 std::filesystem::path logFilePathFor(const std::optional<std::string>& xdgStateHome,
                                      const std::optional<std::string>& home) {
-    const std::filesystem::path state = xdgBaseFolder(xdgStateHome, home, ".local/state");
-    return state.empty() ? state : state / "Dawnlet" / "Dawnlet.log";
+    return child(stateFolderFor(xdgStateHome, home), "Dawnlet.log");
 }
 
 std::filesystem::path logFilePath() {
-    return logFilePathFor(environmentValue("XDG_STATE_HOME"), homeFolder());
+    return child(stateFolder(), "Dawnlet.log");
 }
 
 std::filesystem::path autostartFolder() {
-    const std::filesystem::path base = xdgBaseFolder(environmentValue("XDG_CONFIG_HOME"), homeFolder(), ".config");
-    return base.empty() ? base : base / "autostart";
+    return child(configHome(), "autostart");
 }
 
 bool isPrivateFolder(const std::filesystem::path& path) {

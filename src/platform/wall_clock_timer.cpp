@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "time/host_zone.h"
+
 namespace dawnlet {
 
 std::optional<WallClockTimer> WallClockTimer::create() {
@@ -134,7 +136,17 @@ std::vector<WatchedFolder> settingsAndZoneFolders(const std::filesystem::path& s
         // Before the first save the folder itself may be missing.
         folders.push_back({folder.parent_path(), {folder.filename().string()}});
     }
-    folders.push_back({"/etc", {"localtime", "timezone"}});
+    // The very files the calendar reads for the host's zone.
+    const HostZonePaths zone;
+    for (const std::filesystem::path file : {zone.localtime, zone.timezone}) {
+        const auto same = std::find_if(folders.begin(), folders.end(),
+                                       [&file](const WatchedFolder& watched) { return watched.folder == file.parent_path(); });
+        if (same != folders.end()) {
+            same->names.push_back(file.filename().string());
+        } else {
+            folders.push_back({file.parent_path(), {file.filename().string()}});
+        }
+    }
     return folders;
 }
 

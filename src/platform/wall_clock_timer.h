@@ -77,7 +77,7 @@ private:
 };
 
 // The settings file (and its folder's appearance) and the host zone's
-// files in /etc.
+// files (HostZonePaths: /etc/localtime and /etc/timezone).
 [[nodiscard]] std::vector<WatchedFolder> settingsAndZoneFolders(const std::filesystem::path& settingsFile);
 
 }  // namespace dawnlet

@@ -54,7 +54,7 @@ public:
         }
         const ScheduleParameters& schedule = row()->row()->schedule();
         const auto frequency = textValue(schedule.frequency);
-        return QString::fromUtf8(frequency.data(), static_cast<qsizetype>(frequency.size())) +
+        return QString::fromUtf8(frequency) +
                QStringLiteral(" at %1:%2")
                    .arg(schedule.time.hour, 2, 10, QLatin1Char('0'))
                    .arg(schedule.time.minute, 2, 10, QLatin1Char('0'));

@@ -1,5 +1,6 @@
 #include "settings/form_style.h"
 
+#include <QPainter>
 #include <QPalette>
 
 #include <cmath>
@@ -58,6 +59,14 @@ QColor separatorFill(const QPalette& palette) {
 
 QColor fieldTint(const QPalette& palette) {
     return textAt(palette, 0.06);
+}
+
+void paintFocusRing(QPainter& painter, const QPalette& palette, const QRectF& area, double radius) {
+    QColor ring = palette.color(QPalette::Highlight);
+    ring.setAlphaF(0.6F);
+    painter.setPen(QPen(ring, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(area, radius, radius);
 }
 
 QEasingCurve easeOutCurve() {

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QEasingCurve>
 
+class QPainter;
 class QPalette;
+class QRectF;
 
 namespace dawnlet {
 
@@ -21,6 +23,10 @@ namespace dawnlet {
 [[nodiscard]] QColor separatorFill(const QPalette& palette);
 // The text colour at 6 %: the tint behind day cells, dates and times.
 [[nodiscard]] QColor fieldTint(const QPalette& palette);
+
+// The keyboard focus ring: the highlight colour at 60 %, 2 pixels wide,
+// around `area` with corners of `radius`.
+void paintFocusRing(QPainter& painter, const QPalette& palette, const QRectF& area, double radius);
 
 // Rows fading in or out: 0.2 s on the standard ease-out curve
 // (cubic Bézier 0, 0, 0.58, 1).

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 namespace dawnlet {
 namespace {
 
@@ -93,18 +91,6 @@ double rowOffset(const DragLayout& layout, std::size_t index) {
     return 0;
 }
 
-void moveInList(std::vector<ScheduleParameters>& schedules, std::size_t from, std::size_t to) {
-    if (from >= schedules.size() || to >= schedules.size() || from == to) {
-        return;
-    }
-    const auto at = [&schedules](std::size_t index) { return schedules.begin() + static_cast<std::ptrdiff_t>(index); };
-    if (from < to) {
-        std::rotate(at(from), at(from + 1), at(to + 1));
-    } else {
-        std::rotate(at(to), at(from), at(from + 1));
-    }
-}
-
 double autoScrollStep(double top, double translation, double visibleTop, double visibleBottom) {
     constexpr double kEdgeZone = kRowPitch / 2.0;
     constexpr double kLargestStep = 8;
@@ -115,14 +101,6 @@ double autoScrollStep(double top, double translation, double visibleTop, double 
         return kLargestStep * std::min(1.0, (top + kRowPitch - visibleBottom + kEdgeZone) / kEdgeZone);
     }
     return 0;
-}
-
-bool isUnreadableList(const std::optional<std::string>& bytes, const std::vector<ScheduleParameters>& decoded) {
-    if (!bytes || bytes->empty() || !decoded.empty()) {
-        return false;
-    }
-    const nlohmann::json parsed = nlohmann::json::parse(*bytes, nullptr, false);
-    return !(parsed.is_array() && parsed.empty());
 }
 
 }  // namespace dawnlet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,9 +68,20 @@ struct DragLayout {
 // With from 1 and to 2, row 2 is drawn 42 higher.
 [[nodiscard]] double rowOffset(const DragLayout& layout, std::size_t index);
 
-// The list with the schedule at `from` moved to `to`, the ones between
-// shifting one place towards `from`.
-void moveInList(std::vector<ScheduleParameters>& schedules, std::size_t from, std::size_t to);
+// The list with the element at `from` moved to `to`, the ones between
+// shifting one place towards `from`; the schedules and their rows move alike.
+template <typename Element>
+void moveInList(std::vector<Element>& list, std::size_t from, std::size_t to) {
+    if (from >= list.size() || to >= list.size() || from == to) {
+        return;
+    }
+    const auto at = [&list](std::size_t index) { return list.begin() + static_cast<std::ptrdiff_t>(index); };
+    if (from < to) {
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    } else {
+        std::rotate(at(to), at(from), at(from + 1));
+    }
+}
 
 // The auto-scroll step of one tick while a row is dragged: once the dragged
 // row's leading edge (its top going up, its bottom going down) comes within
@@ -76,10 +89,5 @@ void moveInList(std::vector<ScheduleParameters>& schedules, std::size_t from, st
 // it reaches the edge, 8 beyond. `top` is the row's top in content
 // coordinates; a pointer that has not moved never scrolls.
 [[nodiscard]] double autoScrollStep(double top, double translation, double visibleTop, double visibleBottom);
-
-// Whether stored list bytes are unreadable: present and non-empty, and yet
-// not a list that decodes (an empty JSON array is a readable empty list).
-[[nodiscard]] bool isUnreadableList(const std::optional<std::string>& bytes,
-                                    const std::vector<ScheduleParameters>& decoded);
 
 }  // namespace dawnlet

@@ -11,7 +11,7 @@
 namespace dawnlet {
 namespace {
 
-QString openAtLoginTitle() { return QString::fromUtf8(kOpenAtLoginTitle.data(), kOpenAtLoginTitle.size()); }
+QString openAtLoginTitle() { return QString::fromUtf8(kOpenAtLoginTitle); }
 
 }  // namespace
 

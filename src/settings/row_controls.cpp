@@ -18,10 +18,6 @@ constexpr int kCellRadius = 5;
 constexpr int kCellSpacing = 3;
 constexpr std::array<Frequency, 3> kFrequencies = {Frequency::daily, Frequency::weekly, Frequency::once};
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new QMenu(this)) {
@@ -29,9 +25,8 @@ FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new Q
     setFocusPolicy(Qt::StrongFocus);
     for (std::size_t i = 0; i < kFrequencies.size(); ++i) {
         const Frequency choice = kFrequencies[i];
-        QAction* entry = menu_->addAction(qText(textValue(choice)));
+        QAction* entry = menu_->addAction(QString::fromUtf8(textValue(choice)));
         entry->setCheckable(true);
-        entry->setData(qText(textValue(choice)));
         connect(entry, &QAction::triggered, this, [this, choice] {
             // The mark follows the stored value, not the click.
             setFrequency(frequency_);
@@ -45,9 +40,9 @@ FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new Q
 
 void FrequencyMenu::setFrequency(Frequency frequency) {
     frequency_ = frequency;
-    setText(qText(textValue(frequency)));
-    for (QAction* entry : entries_) {
-        entry->setChecked(entry->data().toString() == text());
+    setText(QString::fromUtf8(textValue(frequency)));
+    for (std::size_t i = 0; i < kFrequencies.size(); ++i) {
+        entries_[i]->setChecked(kFrequencies[i] == frequency);
     }
 }
 
@@ -69,7 +64,7 @@ QString englishDayName(Weekday day) {
 
 DayCell::DayCell(Weekday day, QWidget* parent) : QAbstractButton(parent), day_(day) {
     setCheckable(true);
-    setText(qText(textValue(day)));
+    setText(QString::fromUtf8(textValue(day)));
     setAccessibleName(englishDayName(day));
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -93,11 +88,7 @@ void DayCell::paintEvent(QPaintEvent*) {
     painter.setPen(isChecked() ? QColor(Qt::white) : colours.color(QPalette::WindowText));
     painter.drawText(rect(), Qt::AlignCenter, text());
     if (hasFocus()) {
-        QColor ring = colours.color(QPalette::Highlight);
-        ring.setAlphaF(0.6F);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCellRadius - 1, kCellRadius - 1);
+        paintFocusRing(painter, colours, QRectF(rect()).adjusted(1, 1, -1, -1), kCellRadius - 1);
     }
 }
 

@@ -49,7 +49,8 @@ void paintSeparator(QWidget& row) {
 // Delete in red, as a step that cannot be taken back.
 class RowMenu final : public QMenu {
 public:
-    RowMenu(QAction*& destructive, QWidget* parent) : QMenu(parent), destructive_(destructive) {}
+    using QMenu::QMenu;
+    void setDestructive(const QAction* action) { destructive_ = action; }
 
 protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
@@ -63,7 +64,7 @@ protected:
     }
 
 private:
-    QAction*& destructive_;
+    const QAction* destructive_ = nullptr;
 };
 
 // Draws the box's outline over the rows, and the form's background over
@@ -187,13 +188,11 @@ ScheduleListRow::ScheduleListRow(const ScheduleParameters& schedule, const FormC
 }
 
 QMenu* ScheduleListRow::makeContextMenu(QWidget* parent) {
-    auto* destructive = new QAction*(nullptr);
-    auto* menu = new RowMenu(*destructive, parent);
-    connect(menu, &QObject::destroyed, menu, [destructive] { delete destructive; });
+    auto* menu = new RowMenu(parent);
     const Uuid id = id_;
     menu->addAction(QStringLiteral("Duplicate"), this, [this, id] { emit duplicateRequested(id); });
     menu->addSeparator();
-    *destructive = menu->addAction(QStringLiteral("Delete"), this, [this, id] { emit deleteRequested(id); });
+    menu->setDestructive(menu->addAction(QStringLiteral("Delete"), this, [this, id] { emit deleteRequested(id); }));
     return menu;
 }
 
@@ -257,12 +256,8 @@ void PlusButton::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(centre.x() - arm, centre.y()), QPointF(centre.x() + arm, centre.y()));
     painter.drawLine(QPointF(centre.x(), centre.y() - arm), QPointF(centre.x(), centre.y() + arm));
     if (hasFocus()) {
-        QColor ring = palette().color(QPalette::Highlight);
-        ring.setAlphaF(0.6F);
         painter.setOpacity(1);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+        paintFocusRing(painter, palette(), QRectF(rect()).adjusted(1, 1, -1, -1), 5);
     }
 }
 
@@ -700,9 +695,7 @@ void ScheduleListBox::dragEnded() {
         return;
     }
     moveInList(schedules_, *from, layout.to);
-    ScheduleListRow* moved = rows_[*from];
-    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(*from));
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(layout.to), moved);
+    moveInList(rows_, *from, layout.to);
     placeRows(&spring, kSpringMs);
     emit orderChanged();
     emit schedulesChanged();

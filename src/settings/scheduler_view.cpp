@@ -41,10 +41,6 @@ constexpr int kPollMs = 1000;
 
 enum GridRow { nextWakeUpRow, countdownRow, menuItemRow, loginRow };
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 TimeOfDay boundOrDefault(const std::optional<std::string>& stored, const SettingKey& key) {
     if (stored) {
         if (const auto parsed = parseTimeOfDay(*stored)) {
@@ -180,8 +176,9 @@ void SchedulerView::showEvent(QShowEvent* event) {
 
 void SchedulerView::load() {
     const std::optional<std::string> stored = store_.bytes(keys::schedules.name);
-    std::vector<ScheduleParameters> schedules = decodeSchedules(stored, clock_.now(), clock_.calendar());
-    if (isUnreadableList(stored, schedules)) {
+    ScheduleDecoder decoder;
+    std::vector<ScheduleParameters> schedules = decoder.decode(stored, clock_.now(), clock_.calendar());
+    if (decoder.failure()) {
         undecodable_ = stored;
     }
     hasLoaded_ = true;
@@ -257,7 +254,7 @@ void SchedulerView::updatePreview(Instant minuteStart, bool force) {
         previewShown_ = shown;
         if (shown) {
             preview_->setPixmap(QPixmap::fromImage(badgeImage(shown->first, shown->second, true)));
-            preview_->setAccessibleName(qText(shown->first) + QStringLiteral(" until wake up"));
+            preview_->setAccessibleName(QString::fromUtf8(shown->first) + QStringLiteral(" until wake up"));
         } else {
             preview_->clear();
             preview_->setAccessibleName({});

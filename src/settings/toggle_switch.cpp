@@ -2,8 +2,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyleOptionFocusRect>
 #include <QVariantAnimation>
+
+#include "settings/form_style.h"
 
 namespace dawnlet {
 namespace {
@@ -90,11 +91,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob);
 
     if (hasFocus()) {
-        QColor ring = colours.color(QPalette::Highlight);
-        ring.setAlphaF(0.6F);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(ring, 2));
-        painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
+        paintFocusRing(painter, colours, track.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5);
     }
 }
 

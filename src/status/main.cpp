@@ -18,6 +18,7 @@
 
 #include "build_info.h"
 #include "clock/update_plan.h"
+#include "clock/wake_up.h"
 #include "model/stored_schedules.h"
 #include "platform/qsettings_store.h"
 #include "platform/user_folders.h"
@@ -56,12 +57,10 @@ struct Options {
 // Exit status when the output cannot be written; 2 is a usage error.
 constexpr int kOutputFailed = 1;
 
-// The errno of the failed write, or 0 when the line went out whole.
-int printLine(const std::string& line) {
+// The errno of the failed write, or 0 when the text went out whole.
+int print(const std::string& text) {
     errno = 0;
-    if (std::fputs(line.c_str(), stdout) == EOF || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) {
-        return errno != 0 ? errno : EIO;
-    }
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) return errno != 0 ? errno : EIO;
     return 0;
 }
 
@@ -126,11 +125,12 @@ int run(const Options& options) {
         const dawnlet::StoredSettings settings = dawnlet::readStoredSettings(store);
         const dawnlet::Instant now = dawnlet::systemNow();
         const dawnlet::Calendar calendar = dawnlet::currentCalendar();
-        const std::vector<dawnlet::ScheduleParameters>& schedules = decoder.decode(settings.schedules, now, calendar);
-        const auto view = dawnlet::evaluateStatus(settings, schedules, now, calendar);
+        const std::vector<dawnlet::Instant> wakeUps =
+            dawnlet::nextWakeUpInstants(decoder.decode(settings.schedules, now, calendar), now, calendar);
+        const auto view = dawnlet::evaluateStatus(settings, wakeUps, now);
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
-            if (const int error = printLine(options.json ? view.jsonLine() : view.plainLine()); error != 0) {
+            if (const int error = print((options.json ? view.jsonLine() : view.plainLine()) + "\n"); error != 0) {
                 // A bar that closes its end of the pipe is how watching ends
                 // normally; anything else means the line was lost.
                 if (options.watch && error == EPIPE) return 0;
@@ -141,7 +141,7 @@ int run(const Options& options) {
         }
         if (!options.watch) return 0;
         // The JSON tooltip names the nearest wake-up even outside the window.
-        const dawnlet::Instant next = dawnlet::nextDisplayChange(settings, schedules, now, calendar, options.json);
+        const dawnlet::Instant next = dawnlet::nextDisplayChange(settings, wakeUps, now, calendar, options.json);
         if (!waiter.waitUntil(next) || stopRequested) return 0;
     }
 }
@@ -160,10 +160,7 @@ int main(int argc, char** argv) {
             const std::string text = argument == "--version"
                                          ? "dawnlet-status " + std::string(dawnlet::build::kVersion) + "\n"
                                          : std::string(kUsage);
-            errno = 0;
-            if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
-                return outputFailed(errno != 0 ? errno : EIO);
-            }
+            if (const int error = print(text); error != 0) return outputFailed(error);
             return 0;
         } else {
             const bool isOption = argument.starts_with('-');

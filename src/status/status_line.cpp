@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "clock/wake_up.h"
+
 namespace dawnlet {
 
 std::string StatusView::tooltip() const {
@@ -45,10 +47,13 @@ std::string StatusView::displayKey(bool json) const {
 
 StatusView evaluateStatus(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,
                           Instant now, const Calendar& calendar) {
+    return evaluateStatus(settings, nextWakeUpInstants(schedules, now, calendar), now);
+}
+
+StatusView evaluateStatus(const StoredSettings& settings, const std::vector<Instant>& wakeUps, Instant now) {
     StatusView view;
-    view.tick = currentCountdown(settings, schedules, now, calendar);
-    view.next = nextWakeUpCountdown(schedules, now, calendar, countdownStartText(settings),
-                                    countdownEndText(settings));
+    view.tick = currentCountdown(settings, wakeUps, now);
+    view.next = nextWakeUpCountdown(wakeUps, now, countdownStartText(settings), countdownEndText(settings));
     return view;
 }
 

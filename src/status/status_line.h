@@ -36,5 +36,8 @@ struct StatusView {
 [[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings,
                                         const std::vector<ScheduleParameters>& schedules, Instant now,
                                         const Calendar& calendar);
+// The same for the coming wake-ups already found (nextWakeUpInstants).
+[[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
+                                        Instant now);
 
 }  // namespace dawnlet

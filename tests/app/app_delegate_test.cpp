@@ -21,30 +21,10 @@
 #include "platform/single_instance.h"
 #include "support/fake_status_item.h"
 #include "support/memory_settings_store.h"
+#include "support/recording_log.h"
 
 namespace dawnlet {
 namespace {
-
-struct Entry {
-    std::string message;
-    std::vector<std::string> details;
-};
-
-class RecordingLog final : public LogSink {
-public:
-    using LogSink::log;
-    void log(std::string_view message, const std::vector<std::string>& details) override {
-        entries.push_back({std::string(message), details});
-    }
-    [[nodiscard]] int count(std::string_view message) const {
-        int n = 0;
-        for (const auto& e : entries) {
-            n += e.message == message ? 1 : 0;
-        }
-        return n;
-    }
-    std::vector<Entry> entries;
-};
 
 void settle() {
     for (int i = 0; i < 3; ++i) {

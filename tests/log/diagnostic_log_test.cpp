@@ -1,5 +1,6 @@
 #include "log/diagnostic_log.h"
 #include "support/recording_system_log.h"
+#include "support/time_helpers.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -18,18 +19,8 @@ namespace fs = std::filesystem;
 using Level = RecordingSystemLog::Level;
 using Record = RecordingSystemLog::Record;
 
-Calendar zone(std::string_view name) {
-    auto calendar = Calendar::named(name);
-    EXPECT_TRUE(calendar.has_value()) << "zone database lacks " << name;
-    return calendar.value_or(Calendar::utc());
-}
-
-Instant utc(int year, unsigned month, unsigned day, int hour, int minute, int second, long micros = 0) {
-    const auto dayPoint =
-        std::chrono::sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
-    return Instant{dayPoint + std::chrono::hours{hour} + std::chrono::minutes{minute} + std::chrono::seconds{second}} +
-           std::chrono::microseconds{micros};
-}
+using testing::utcInstant;
+using testing::zone;
 
 std::string readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -70,7 +61,7 @@ protected:
 
     fs::path root_;
     fs::path file_;
-    Instant now_ = utc(2024, 2, 1, 22, 4, 5, 678'900);
+    Instant now_ = utcInstant(2024, 2, 1, 22, 4, 5, 678'900);
     std::shared_ptr<RecordingSystemLog> systemLog_ = std::make_shared<RecordingSystemLog>();
 };
 
@@ -118,15 +109,15 @@ TEST(LogTimeStamp, FollowsTheZoneAndKeepsThreeMillisecondDigits) {
         const char* stamp;
     };
     const Case cases[] = {
-        {utc(2024, 2, 1, 22, 4, 5, 678'999), "Europe/Berlin", "2024-02-01 23:04:05.678 +01:00"},
-        {utc(2024, 7, 1, 12, 0, 0, 5'000), "UTC", "2024-07-01 12:00:00.005 Z"},
-        {utc(2024, 7, 1, 12, 0, 0), "Europe/London", "2024-07-01 13:00:00.000 +01:00"},
-        {utc(2024, 1, 1, 12, 0, 0), "Europe/London", "2024-01-01 12:00:00.000 Z"},
-        {utc(2024, 1, 1, 3, 0, 0, 999'999), "America/New_York", "2023-12-31 22:00:00.999 -05:00"},
-        {utc(2024, 1, 1, 0, 0, 0), "Asia/Kolkata", "2024-01-01 05:30:00.000 +05:30"},
-        {utc(1969, 12, 31, 23, 59, 59, 250'000), "UTC", "1969-12-31 23:59:59.250 Z"},
+        {utcInstant(2024, 2, 1, 22, 4, 5, 678'999), "Europe/Berlin", "2024-02-01 23:04:05.678 +01:00"},
+        {utcInstant(2024, 7, 1, 12, 0, 0, 5'000), "UTC", "2024-07-01 12:00:00.005 Z"},
+        {utcInstant(2024, 7, 1, 12, 0, 0), "Europe/London", "2024-07-01 13:00:00.000 +01:00"},
+        {utcInstant(2024, 1, 1, 12, 0, 0), "Europe/London", "2024-01-01 12:00:00.000 Z"},
+        {utcInstant(2024, 1, 1, 3, 0, 0, 999'999), "America/New_York", "2023-12-31 22:00:00.999 -05:00"},
+        {utcInstant(2024, 1, 1, 0, 0, 0), "Asia/Kolkata", "2024-01-01 05:30:00.000 +05:30"},
+        {utcInstant(1969, 12, 31, 23, 59, 59, 250'000), "UTC", "1969-12-31 23:59:59.250 Z"},
         // Local mean time before standard time: the offset has seconds.
-        {utc(1900, 1, 1, 0, 0, 0), "Europe/Amsterdam", "1900-01-01 00:19:32.000 +00:19:32"},
+        {utcInstant(1900, 1, 1, 0, 0, 0), "Europe/Amsterdam", "1900-01-01 00:19:32.000 +00:19:32"},
     };
     for (const Case& c : cases) EXPECT_EQ(logTimeStamp(c.instant, zone(c.zone)), c.stamp) << c.zone;
 }

@@ -13,6 +13,7 @@
 #include "menubar/badge.h"
 #include "support/fake_status_item.h"
 #include "support/memory_settings_store.h"
+#include "support/recording_log.h"
 
 namespace dawnlet {
 namespace {
@@ -21,15 +22,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-struct RecordingLog final : LogSink {
-    using LogSink::log;
-    void log(std::string_view message, const std::vector<std::string>& details) override {
-        EXPECT_THAT(details, IsEmpty());
-        lines.emplace_back(message);
-    }
-    std::vector<std::string> lines;
-};
 
 // One daily wake-up at 20:00 UTC; the clock is set by how far away it is.
 constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{20};
@@ -48,11 +40,15 @@ protected:
         return *item;
     }
 
-    std::vector<std::string> takeLines() { return std::exchange(log.lines, {}); }
+    std::vector<std::string> takeLines() {
+        std::vector<std::string> lines = log.lines();
+        log.entries.clear();
+        return lines;
+    }
 
     FakeStatusItemFactory trays;
     MemorySettingsStore store;
-    RecordingLog log;
+    RecordingLog log{/*expectNoDetails=*/true};
     Instant now = kWakeUp - std::chrono::hours{12};
     std::unique_ptr<MenuBarItem> item;
 };
@@ -242,8 +238,7 @@ TEST_F(MenuBarItemTest, LogsThePositionOnceTheTrayHasPlacedTheItem) {
     EXPECT_EQ(item->positionText(), "shown at x 1520, width 46");
     EXPECT_TRUE(QTest::qWaitFor(
         [this] {
-            return std::find(log.lines.begin(), log.lines.end(),
-                             "The item is shown at x 1520, width 46") != log.lines.end();
+            return log.count("The item is shown at x 1520, width 46") > 0;
         },
         5000));
 }

@@ -8,16 +8,12 @@
 #include "support/fake_status_item.h"
 #include "support/fake_update_scheduler.h"
 #include "support/memory_settings_store.h"
+#include "support/recording_log.h"
 
 namespace dawnlet {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct SilentLog final : LogSink {
-    using LogSink::log;
-    void log(std::string_view, const std::vector<std::string>&) override {}
-};
 
 // One daily wake-up at 20:00 UTC.
 constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + 20h;
@@ -26,7 +22,7 @@ TEST(TrayUpdatePlanning, PlansTheNextChangeAndShowsTheRightTextWhenWoken) {
     FakeStatusItemFactory trays;
     MemorySettingsStore store;
     store.setBytes("schedules", R"([{"selectedFrequency":"Daily","time":{"hour":20,"minute":0}}])");
-    SilentLog log;
+    RecordingLog log;
     Instant now = kWakeUp - (5h + 30min + 30s);
     auto owned = std::make_unique<FakeUpdateScheduler>();
     FakeUpdateScheduler& scheduler = *owned;

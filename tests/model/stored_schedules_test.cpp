@@ -232,5 +232,26 @@ TEST(ScheduleDecoder, KeepsWhyTheLastDataDidNotDecode) {
     EXPECT_EQ(decoder.failure(), std::nullopt);
 }
 
+// What the settings form keeps aside before writing over it: only non-empty
+// bytes that do not decode; an empty JSON array is a readable empty list.
+TEST(ScheduleDecoder, OnlyNonEmptyBytesThatDoNotDecodeAreAFailure) {
+    const struct {
+        std::optional<std::string> bytes;
+        bool unreadable;
+    } cases[] = {{std::nullopt, false},
+                 {"", false},
+                 {"[]", false},
+                 {" [ ] ", false},
+                 {"[{oops", true},
+                 {R"([{"selectedFrequency":"Hourly"}])", true},
+                 {"{}", true}};
+    for (const auto& c : cases) {
+        ScheduleDecoder decoder;
+        const auto& decoded = decoder.decode(c.bytes, testing::utcInstant(2026, 1, 1, 0, 0), Calendar::utc());
+        EXPECT_TRUE(decoded.empty()) << c.bytes.value_or("(absent)");
+        EXPECT_EQ(decoder.failure().has_value(), c.unreadable) << c.bytes.value_or("(absent)");
+    }
+}
+
 }  // namespace
 }  // namespace dawnlet

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/time_helpers.h"
+#include "support/recording_log.h"
 
 namespace dawnlet {
 namespace {
@@ -22,15 +23,6 @@ std::string readFile(const fs::path& path) {
     text << file.rdbuf();
     return text.str();
 }
-
-struct RecordingLog final : LogSink {
-    using LogSink::log;
-    void log(std::string_view message, const std::vector<std::string>& details) override {
-        EXPECT_TRUE(details.empty());
-        lines.emplace_back(message);
-    }
-    std::vector<std::string> lines;
-};
 
 class KeptSchedulesTest : public ::testing::Test {
 protected:
@@ -73,14 +65,14 @@ TEST_F(KeptSchedulesTest, KeepsTheBytesUnderALocalTimeStampWithoutReplacingAnEar
 }
 
 TEST_F(KeptSchedulesTest, TheKeeperLogsTheFileOrWhyItCouldNotBeKept) {
-    RecordingLog log;
+    RecordingLog log{/*expectNoDetails=*/true};
     const auto keep = undecodableSchedulesKeeper(folder_, log, [this] { return now_; }, [this] { return berlin_; });
     EXPECT_TRUE(keep("[{"));
-    ASSERT_EQ(log.lines.size(), 1U);
-    EXPECT_TRUE(log.lines[0].starts_with("Kept the unreadable schedules in " +
+    ASSERT_EQ(log.entries.size(), 1U);
+    EXPECT_TRUE(log.entries[0].message.starts_with("Kept the unreadable schedules in " +
                                          (folder_ / "schedules-unreadable-2026-12-16T21-05-04.json").string() +
                                          ". The list is not JSON"))
-        << log.lines[0];
+        << log.entries[0].message;
 
     // A plain file where the folder should be: nothing is written, the log says why.
     const fs::path blocked = root_ / "blocked";
@@ -88,10 +80,10 @@ TEST_F(KeptSchedulesTest, TheKeeperLogsTheFileOrWhyItCouldNotBeKept) {
     const auto failing =
         undecodableSchedulesKeeper(blocked / "Dawnlet", log, [this] { return now_; }, [this] { return berlin_; });
     EXPECT_FALSE(failing("[{"));
-    ASSERT_EQ(log.lines.size(), 2U);
-    EXPECT_TRUE(log.lines[1].starts_with("Can't keep the unreadable schedules, so they are not written over: " +
+    ASSERT_EQ(log.entries.size(), 2U);
+    EXPECT_TRUE(log.entries[1].message.starts_with("Can't keep the unreadable schedules, so they are not written over: " +
                                          blocked.string()))
-        << log.lines[1];
+        << log.entries[1].message;
     EXPECT_EQ(readFile(blocked), "in the way");
 }
 

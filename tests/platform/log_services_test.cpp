@@ -16,6 +16,7 @@
 #include "support/fake_login_item.h"
 #include "support/memory_settings_store.h"
 #include "support/recording_file_revealer.h"
+#include "support/recording_log.h"
 
 namespace dawnlet {
 namespace {
@@ -185,15 +186,6 @@ TEST(RunningInstances, FindsThisProcessInTheRealProc) {
     EXPECT_THAT(instances, ::testing::Contains(RunningInstance{self, static_cast<std::int32_t>(::getpid())}));
 }
 
-class RecordingSink final : public LogSink {
-public:
-    using LogSink::log;
-    void log(std::string_view message, const std::vector<std::string>& details) override {
-        entries.emplace_back(std::string(message), details);
-    }
-    std::vector<std::pair<std::string, std::vector<std::string>>> entries;
-};
-
 TEST(ShowLog, LogsTheReportAndStatusLineThenRevealsTheFile) {
     LaunchSnapshot snapshot;
     snapshot.version = "0.1.0 (1)";
@@ -204,15 +196,15 @@ TEST(ShowLog, LogsTheReportAndStatusLineThenRevealsTheFile) {
 
     for (const std::optional<std::string>& status :
          {std::optional<std::string>{}, std::optional<std::string>{"The item DawnletCountdown is hidden. Show Menu Item: Always, nothing to count down"}}) {
-        RecordingSink sink;
+        RecordingLog sink;
         RecordingFileRevealer revealer;
         showLog(sink, snapshot, status, "/state/Dawnlet/Dawnlet.log", revealer);
 
         std::vector<std::string> expected = report;
         expected.push_back(status.value_or("No menu bar item"));
         ASSERT_EQ(sink.entries.size(), 1U);
-        EXPECT_EQ(sink.entries[0].first, "Show Log in File Manager");
-        EXPECT_EQ(sink.entries[0].second, expected);
+        EXPECT_EQ(sink.entries[0].message, "Show Log in File Manager");
+        EXPECT_EQ(sink.entries[0].details, expected);
         EXPECT_THAT(revealer.revealed, ElementsAre(fs::path("/state/Dawnlet/Dawnlet.log")));
     }
 }

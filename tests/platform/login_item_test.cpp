@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/qt_test_application.h"
+#include "support/temporary_folder.h"
 
 namespace dawnlet {
 namespace {
@@ -264,14 +265,13 @@ TEST_F(AutostartFolder, AReadOnlyFolderRefusesBothWays) {
 }
 
 TEST_F(AutostartFolder, TheEntryPathFollowsXdgConfigHome) {
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::string restore = saved ? saved : "";
-    ::setenv("XDG_CONFIG_HOME", (root() / "config").c_str(), 1);
-    EXPECT_EQ(autostartEntryPath(), entry_);
-    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    {
+        const testing::ScopedEnv config("XDG_CONFIG_HOME", (root() / "config").string());
+        EXPECT_EQ(autostartEntryPath(), entry_);
+    }
+    const testing::ScopedEnv config("XDG_CONFIG_HOME", "relative");
     EXPECT_EQ(autostartEntryPath(),
               fs::path(std::getenv("HOME")) / ".config" / "autostart" / "org.dawnlet.Dawnlet.desktop");
-    ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
 }
 
 TEST_F(AutostartFolder, WithoutAGivenProgramTheEntryStartsThisOne) {

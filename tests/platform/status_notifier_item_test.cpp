@@ -32,6 +32,7 @@
 #include "support/fake_status_item.h"
 #include "support/memory_settings_store.h"
 #include "support/qt_test_application.h"
+#include "support/recording_log.h"
 
 namespace dawnlet {
 namespace {
@@ -132,18 +133,6 @@ public slots:
         names.append(message.member());
         arguments.append(message.arguments());
     }
-};
-
-struct RecordingLog final : LogSink {
-    using LogSink::log;
-    void log(std::string_view message, const std::vector<std::string>& /*details*/) override {
-        lines.emplace_back(message);
-    }
-    [[nodiscard]] int count(std::string_view prefix) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [prefix](const std::string& line) { return line.starts_with(prefix); }));
-    }
-    std::vector<std::string> lines;
 };
 
 constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{20};
@@ -450,7 +439,7 @@ TEST_F(StatusNotifierTest, QuitChosenInThePanelLogsQuit) {
     call(service, path, kMenuInterface, QStringLiteral("Event"),
          {root.children[3].id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U});
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
-    EXPECT_EQ(log_.count("Quit"), 1);
+    EXPECT_EQ(log_.countStartingWith("Quit"), 1);
     delegate.reset();
 }
 
@@ -483,7 +472,7 @@ TEST_F(StatusNotifierTest, FollowsTheWatcherAsPanelsComeAndGo) {
     EXPECT_EQ(fakes_.current(), nullptr);
 
     EXPECT_EQ(item_->statusItem(), &switching());
-    EXPECT_EQ(log_.count("Created the item"), 1);
+    EXPECT_EQ(log_.countStartingWith("Created the item"), 1);
 }
 
 TEST_F(StatusNotifierTest, FallsBackWhenTheWatcherRefuses) {

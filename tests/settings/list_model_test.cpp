@@ -52,23 +52,6 @@ TEST(FrequencyChange, OnceProposesTheNextDayTheTimeLiesAheadAndNothingElseChange
     }
 }
 
-TEST(UnreadableList, OnlyNonEmptyBytesThatDoNotDecode) {
-    const struct {
-        std::optional<std::string> bytes;
-        bool unreadable;
-    } cases[] = {{std::nullopt, false},
-                 {"", false},
-                 {"[]", false},
-                 {" [ ] ", false},
-                 {"[{oops", true},
-                 {R"([{"selectedFrequency":"Hourly"}])", true},
-                 {"{}", true}};
-    for (const auto& c : cases) {
-        const auto decoded = decodeSchedules(c.bytes, utcInstant(2026, 1, 1, 0, 0), Calendar::utc());
-        EXPECT_EQ(isUnreadableList(c.bytes, decoded), c.unreadable) << c.bytes.value_or("(absent)");
-    }
-}
-
 TEST(Spring, StartsAtRestSettlesWithinItsDurationAndBarelyOvershoots) {
     EXPECT_DOUBLE_EQ(springPosition(0), 0);
     EXPECT_NEAR(springPosition(kSpringMs / 1000.0), 1, 1e-3);

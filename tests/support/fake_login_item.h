@@ -8,8 +8,8 @@
 
 namespace dawnlet {
 
-// Answers what it is told; for tests. `failWith` makes every change fail
-// with that message, leaving the status as it is, until `succeed`.
+// Answers what it is told; for tests. `failWith` makes every later change
+// fail with that message, leaving the status as it is.
 class FakeLoginItemService final : public LoginItemService {
 public:
     explicit FakeLoginItemService(bool enabled = false) : enabled_(enabled) {}
@@ -26,7 +26,6 @@ public:
     // A change made behind the program's back (the desktop's own settings).
     void setStatus(bool enabled) { enabled_ = enabled; }
     void failWith(std::string message) { failure_ = LoginItemError{std::move(message)}; }
-    void succeed() { failure_.reset(); }
     [[nodiscard]] int reads() const { return reads_; }
     [[nodiscard]] int changes() const { return changes_; }
 

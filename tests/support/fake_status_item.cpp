@@ -7,11 +7,9 @@ FakeStatusItem::FakeStatusItem(bool startVisible, std::optional<QRect> frame, in
 
 void FakeStatusItem::setVisible(bool newVisible) {
     visible = newVisible;
-    visibilityCalls.push_back(newVisible);
 }
 
-void FakeStatusItem::setImage(const QImage& newImage) {
-    image = newImage;
+void FakeStatusItem::setImage(const QImage& /*image*/) {
     ++imageCount;
     if (imagesSet_ != nullptr) {
         ++*imagesSet_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include <QPointer>
 
@@ -19,7 +18,7 @@ public:
     void setVisible(bool visible) override;
     [[nodiscard]] bool isVisible() const override { return visible; }
     void setImage(const QImage& image) override;
-    void setPanelImages(const QList<QImage>& images) override { panelImages = images; }
+    void setPanelImages(const QList<QImage>& /*images*/) override {}
     void setLabel(const QString& text, const QString& guide) override {
         labelText = text;
         labelGuide = guide;
@@ -29,10 +28,7 @@ public:
     [[nodiscard]] std::optional<QRect> geometry() const override { return reportedGeometry; }
 
     bool visible = true;
-    std::vector<bool> visibilityCalls;
     int imageCount = 0;
-    QImage image;
-    QList<QImage> panelImages;
     QString labelText;
     QString labelGuide;
     QString accessibilityLabel;

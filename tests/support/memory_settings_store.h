@@ -34,7 +34,6 @@ public:
     void remove(std::string_view key) override;
     [[nodiscard]] std::vector<std::pair<std::string, std::string>> entries() const override;
 
-    [[nodiscard]] const std::map<std::string, StoredValue, std::less<>>& values() const { return values_; }
 
 private:
     std::map<std::string, StoredValue, std::less<>> values_;

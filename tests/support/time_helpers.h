@@ -27,8 +27,9 @@ inline Instant at(const Calendar& calendar, int year, unsigned month, unsigned d
     return Instant{calendar.resolve(wall).instant} + std::chrono::microseconds{micros};
 }
 
-inline Instant utcInstant(int year, unsigned month, unsigned day, int hour, int minute, int second = 0) {
-    return at(Calendar::utc(), year, month, day, hour, minute, second);
+inline Instant utcInstant(int year, unsigned month, unsigned day, int hour, int minute, int second = 0,
+                          long micros = 0) {
+    return at(Calendar::utc(), year, month, day, hour, minute, second, micros);
 }
 
 }  // namespace dawnlet::testing
