@@ -73,6 +73,10 @@ XVFB_PID=$!
 exec 3>&-
 wait_for "Xvfb to start" test -s "$WORK/display"
 export DISPLAY=":$(head -n 1 "$WORK/display")"
+# Only a client that got through shows the server takes clients; a program
+# that can't reach its display gives up at once.
+display_ready() { xdpyinfo >/dev/null 2>&1; }
+wait_for "the display to take clients" display_ready
 
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" \
     XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"

@@ -60,6 +60,10 @@ PIDS+=($!)
 exec 3>&-
 wait_for "Xvfb to start" test -s "$WORK/display"
 export DISPLAY=":$(head -n 1 "$WORK/display")"
+# Only a client that got through shows the server takes clients; a program
+# that can't reach its display gives up at once.
+display_ready() { xdpyinfo >/dev/null 2>&1; }
+wait_for "the display to take clients" display_ready
 
 # A session bus of our own, so nothing reaches the user's.
 exec 4>"$WORK/bus"
@@ -79,7 +83,20 @@ wait_for "org.a11y.Bus" a11y_bus_owned
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
 "$DAWNLET" >"$WORK/dawnlet.out" 2>&1 &
-PIDS+=($!)
+APP_PID=$!
+PIDS+=("$APP_PID")
+# Now and then, on a busy machine, Xvfb turns away a program's first
+# connection although xdpyinfo just got through; the program then ends at
+# once. That says nothing of the form, so such a start is made again, once.
+for _ in $(seq 30); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.1
+done
+if ! kill -0 "$APP_PID" 2>/dev/null && grep -q "could not connect to display" "$WORK/dawnlet.out"; then
+    mv "$WORK/dawnlet.out" "$WORK/dawnlet-first-start.out"
+    "$DAWNLET" >"$WORK/dawnlet.out" 2>&1 &
+    PIDS+=($!)
+fi
 
 SETTINGS="$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf" timeout "$((TIMEOUT * 2))" /usr/bin/python3 "$PROBE" \
     >"$WORK/probe.out" 2>&1 || fail "the probe failed"
