@@ -90,6 +90,11 @@ std::vector<PlanCase> planCases() {
          at(berlin, 2045, 6, 30, 22, 59, 59) + kJustAfter},
         {"the nearest wake-up's minutes outside the window", "Europe/Berlin", window("08:00", "03:00"), daily7,
          at(berlin, 2024, 5, 6, 20, 0, 30), at(berlin, 2024, 5, 6, 20, 1, 0) + kJustAfter, true},
+        // The nearer of the two is shown: 07:00 (58:20 left) steps to 0.04
+        // at 58:12 left, before either text turns.
+        {"counting: the nearer of two wake-ups in the window", "Europe/Berlin", window("01:00", "00:00"),
+         {schedule(Frequency::daily, {7, 0}), schedule(Frequency::daily, {7, 1})}, at(berlin, 2024, 5, 6, 6, 1, 40),
+         at(berlin, 2024, 5, 6, 6, 1, 47) + kJustAfter},
     };
 }
 

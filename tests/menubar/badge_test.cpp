@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -133,6 +135,23 @@ TEST(BadgeImage, WholeDevicePixelsAtTheGivenScale) {
         // Rounded once, from the exact size: within a pixel of the scaled one.
         EXPECT_NEAR(image.width(), single.width() * scale, scale + 0.5);
         EXPECT_NEAR(image.height(), single.height() * scale, scale + 0.5);
+    }
+}
+
+// On a panel the pill is as high as asked: 1.83 text heights, with 0.7 of
+// them on each side of the text, measured as the zeros of "00:00".
+TEST(BadgeImage, APanelPillLeavesSevenTenthsOfTheTextHeightBesideTheText) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    QPainterPath zeros;
+    zeros.addText(QPointF(0, 0), font, QStringLiteral("00:00"));
+    const QRectF text = zeros.boundingRect();
+    for (const int height : {22, 44}) {
+        const double scale = height / (text.height() * 1.83);
+        const QImage image = panelBadgeImage("05:03", 1, false, {Appearance::light, kLabel, 1.0}, height);
+        EXPECT_EQ(image.height(), height);
+        EXPECT_EQ(image.width(), std::lround((text.height() * 0.7 * 2 + text.width()) * scale)) << height;
     }
 }
 

@@ -174,9 +174,14 @@ TEST_F(AutostartFolder, StatusFollowsTheRulesSessionsStartBy) {
         {"[Other]\n" + exec, false},
         {"", false},
     };
+    // A relative program names whatever the session's working folder holds;
+    // this one holds bin/dawnlet.
+    const fs::path saved = fs::current_path();
+    fs::current_path(root());
     for (const auto& [text, active] : cases) {
         EXPECT_EQ(autostartEntryIsActive(text), active) << text;
     }
+    fs::current_path(saved);
 }
 
 TEST_F(AutostartFolder, OnWritesTheEntryAndOffRemovesIt) {

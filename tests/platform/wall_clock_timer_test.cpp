@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -31,10 +34,22 @@ bool readable(int fd, std::chrono::milliseconds wait) {
     return poll(&entry, 1, static_cast<int>(wait.count())) == 1 && (entry.revents & POLLIN) != 0;
 }
 
+// The flags the timer was last armed with, as the kernel reports them.
+std::optional<long> settimeFlags(int fd) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    constexpr std::string_view kKey = "settime flags:";
+    for (std::string line; std::getline(info, line);) {
+        if (line.starts_with(kKey)) return std::stol(line.substr(kKey.size()), nullptr, 8);
+    }
+    return std::nullopt;
+}
+
 TEST(WallClockTimer, FiresAtTheInstantAndWaitsAgainOnceRead) {
     auto timer = WallClockTimer::create();
     ASSERT_TRUE(timer);
     ASSERT_TRUE(timer->setAlarm(systemNow() + 1h));
+    // On the wall clock, and woken by a step of it too.
+    EXPECT_EQ(settimeFlags(timer->fd()), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET);
     EXPECT_FALSE(readable(timer->fd(), 0ms));
 
     ASSERT_TRUE(timer->setAlarm(systemNow() + 50ms));  // replaces the hour

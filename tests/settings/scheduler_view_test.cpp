@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -190,6 +192,22 @@ TEST_F(Form, UndecodableBytesThatCannotBeKeptAreNotWrittenOver) {
     EXPECT_EQ(storedList().size(), 2U);
 }
 
+std::vector<std::string> idsOf(const std::vector<ScheduleParameters>& schedules) {
+    std::vector<std::string> ids;
+    for (const ScheduleParameters& schedule : schedules) ids.push_back(schedule.id.toString());
+    return ids;
+}
+
+// The rows' ids from the top down, by where each row goes.
+std::vector<std::string> rowIdsOnScreen(const ScheduleListBox& list) {
+    auto rows = list.rowsInOrder();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ScheduleListRow* a, const ScheduleListRow* b) { return a->targetY() < b->targetY(); });
+    std::vector<std::string> ids;
+    for (const ScheduleListRow* row : rows) ids.push_back(row->id().toString());
+    return ids;
+}
+
 TEST_F(Form, EveryListOperationIsStoredAndAnEditTouchesOnlyItsRow) {
     const auto five = dailies(5);
     storeList(five);
@@ -210,6 +228,7 @@ TEST_F(Form, EveryListOperationIsStoredAndAnEditTouchesOnlyItsRow) {
     ASSERT_EQ(stored.size(), 6U);
     EXPECT_NE(stored[3].id, five[2].id);
     EXPECT_EQ(stored[3].time, five[2].time);
+    EXPECT_EQ(rowIdsOnScreen(list), idsOf(stored));
 
     const int writes = store_.listWrites;
     list.moveSchedule(stored[0].id, -1);
@@ -218,9 +237,27 @@ TEST_F(Form, EveryListOperationIsStoredAndAnEditTouchesOnlyItsRow) {
     list.moveSchedule(stored[1].id, +1);
     EXPECT_EQ(storedList()[2].id, stored[1].id);
     EXPECT_EQ(storedList()[1].id, stored[2].id);
+    EXPECT_EQ(rowIdsOnScreen(list), idsOf(storedList()));
 
-    for (const auto& schedule : storedList()) list.deleteSchedule(schedule.id);
+    list.deleteSchedule(storedList()[2].id);  // between two rows
+    EXPECT_EQ(rowIdsOnScreen(list), idsOf(storedList()));
+    for (const auto& schedule : storedList()) {
+        list.deleteSchedule(schedule.id);
+        EXPECT_EQ(rowIdsOnScreen(list), idsOf(storedList()));
+    }
     EXPECT_EQ(store_.bytes(kSchedulesKey), "[]");
+}
+
+TEST_F(Form, ARowSwitchedToOnceStoresTheNextDayItsTimeLiesAhead) {
+    now_ = utcInstant(2026, 3, 10, 2, 30);
+    const auto five = dailies(5);  // 00:00 to 04:00
+    storeList(five);
+    SchedulerView& view = open();
+    for (std::size_t i = 0; i < five.size(); ++i) {
+        view.list()->rowFor(five[i].id)->row()->frequencyMenu()->choices()->actions()[2]->trigger();
+        EXPECT_EQ(storedList()[i].frequency, Frequency::once);
+        EXPECT_EQ(storedList()[i].date, nextOccurrenceDate(five[i].time, now_, Calendar::utc())) << i;
+    }
 }
 
 TEST_F(Form, ContextMenuOffersDuplicateThenDeleteAndTheAssistiveMovesWork) {
@@ -276,6 +313,19 @@ TEST_F(Form, DayCellsAndSwitchesSpeakTheirNamesAndState) {
     QTest::keyClick(row->enabledSwitch(), Qt::Key_Space);
     EXPECT_FALSE(storedList()[0].isEnabled);
     EXPECT_EQ(storedList()[0].weekdays, (WeekdaySet{Weekday::monday, Weekday::tuesday}));
+}
+
+TEST_F(Form, DayCellsRunFromMondayToSunday) {
+    ScheduleParameters weekly;
+    weekly.id = Uuid::random();
+    weekly.frequency = Frequency::weekly;
+    storeList(std::vector{weekly});
+    SchedulerView& view = open();
+    const WeekdayPicker* picker = view.list()->rowFor(weekly.id)->row()->weekdayPicker();
+    for (std::size_t i = 1; i < kAllWeekdays.size(); ++i) {
+        EXPECT_GT(picker->cell(kAllWeekdays[i])->x(), picker->cell(kAllWeekdays[i - 1])->x())
+            << textValue(kAllWeekdays[i]);
+    }
 }
 
 TEST_F(Form, TabReachesEveryControl) {
