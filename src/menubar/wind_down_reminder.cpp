@@ -9,8 +9,12 @@ namespace dawnlet {
 
 QString windDownBody(std::int64_t secondsLeft, Instant wakeUp, const Calendar& calendar) {
     const CivilFields wall = calendar.fields(wakeUp);
-    const QString clockTime =
-        QLocale().toString(QTime(static_cast<int>(wall.hour), static_cast<int>(wall.minute)), QLocale::ShortFormat);
+    const QLocale locale;
+    // Qt's short format for the C locale (no LANG set) carries seconds,
+    // which a wake-up never has.
+    const QString format =
+        locale.language() == QLocale::C ? QStringLiteral("HH:mm") : locale.timeFormat(QLocale::ShortFormat);
+    const QString clockTime = locale.toString(QTime(static_cast<int>(wall.hour), static_cast<int>(wall.minute)), format);
     return QStringLiteral("Next wake up in %1:%2, at %3")
         .arg(secondsLeft / 3600)
         .arg((secondsLeft % 3600) / 60, 2, 10, QLatin1Char('0'))

@@ -22,7 +22,7 @@ inline constexpr std::string_view kWindDownActionLabel = "Settings\u2026";
 // "Next wake up in 8:00, at 07:00": the hours and minutes left (whole
 // minutes, no leading zero on the hours) and the wake-up's wall-clock time
 // in `calendar`'s zone, in the short time format of the default QLocale
-// (the user's: "7:00 AM" in en_US).
+// (the user's: "7:00 AM" in en_US; "07:00" without a locale).
 [[nodiscard]] QString windDownBody(std::int64_t secondsLeft, Instant wakeUp, const Calendar& calendar);
 
 // Sends the wind-down reminder when checkWindDown finds it due, once per

@@ -1,5 +1,6 @@
 #include "platform/desktop_notifications.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -25,7 +26,15 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, Notifica
     : NotificationService(parent), bus_(std::move(bus)), sender_(std::move(sender)) {}
 
 void FreedesktopNotifications::send(const DesktopNotification& notification) {
-    if (!listening_ && bus_.isConnected()) {
+    if (!bus_.isConnected()) {
+        // QtDBus would hand back a call that never finishes.
+        const QDBusError error = bus_.lastError();
+        const QString reason = error.isValid() ? error.name() + QStringLiteral(": ") + error.message()
+                                               : QStringLiteral("not connected to the session bus");
+        QMetaObject::invokeMethod(this, [this, reason] { emit sendFailed(reason); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!listening_) {
         // Naming the service makes QtDBus pass on only what its current
         // owner sends. Connected at the first send, so that a program that
         // never notifies adds nothing to the bus.
@@ -43,8 +52,7 @@ void FreedesktopNotifications::send(const DesktopNotification& notification) {
     call << sender_.appName << uint{0} << sender_.iconName << notification.summary << notification.body
          << QStringList{notification.actionKey, notification.actionLabel} << hints << kServerTimeout;
 
-    // Never waits: a hung server must not hold up the tray. A call on a
-    // connection that is not up fails through the same path.
+    // Never waits: a hung server must not hold up the tray.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         const QDBusPendingReply<uint> reply = *finished;
