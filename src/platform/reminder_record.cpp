@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QTimeZone>
 
 namespace dawnlet {
 
@@ -18,7 +17,7 @@ std::optional<Instant> remindedWakeUp(const SettingsStore& state) {
 
 void recordRemindedWakeUp(SettingsStore& state, Instant wakeUp) {
     const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(wakeUp).time_since_epoch().count();
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::utc());
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(milliseconds).toUTC();
     state.setText(kRemindedWakeUpKey, time.toString(Qt::ISODateWithMs).toStdString());
 }
 
