@@ -31,7 +31,8 @@ namespace dawnlet {
 using CalendarFunction = std::function<Calendar()>;
 
 // What one tick worked with, for what else follows the countdown (the
-// wind-down reminder), so that it needs no clock or timer of its own.
+// wind-down reminder), so that it needs no clock or timer of its own. The
+// references hold for the call only.
 struct Tick {
     const StoredSettings& settings;
     const std::vector<Instant>& wakeUps;  // nextWakeUpInstants at `now`

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
+#include <QString>
 
 #include "clock/wind_down.h"
 #include "log/log_sink.h"
