@@ -15,7 +15,9 @@
 
 #include "model/stored_schedules.h"
 #include "platform/settings_store.h"
+#include "settings/open_at_login.h"
 #include "settings/scheduler_view.h"
+#include "support/fake_login_item.h"
 #include "support/memory_settings_store.h"
 
 namespace {
@@ -83,7 +85,10 @@ bool render(const QPalette& palette, const QString& path) {
     QApplication::setPalette(palette);
     MemorySettingsStore store;
     store.setBytes("schedules", encodeSchedules(sampleSchedules()));
-    SchedulerView form(store, FormClock{sampleMoment, [] { return Calendar::utc(); }});
+    store.setText("windDownReminder", "true");
+    FakeLoginItemService loginItem;
+    SchedulerView form(store, FormClock{sampleMoment, [] { return Calendar::utc(); }},
+                       {.makeLoginControl = openAtLoginControl(loginItem)});
     form.show();
     QApplication::processEvents();
     // As the window does when it opens: no field starts out focused.

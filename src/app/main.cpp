@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QIcon>
 #include <QPalette>
@@ -18,6 +19,8 @@
 #include "log/launch_report.h"
 #include "menubar/badge.h"
 #include "menubar/menu_bar_item.h"
+#include "menubar/wind_down_reminder.h"
+#include "platform/desktop_notifications.h"
 #include "platform/kept_schedules.h"
 #include "platform/launch_snapshot.h"
 #include "platform/login_item.h"
@@ -98,17 +101,28 @@ int main(int argc, char* argv[]) {
     QSettingsStore windowState(windowStateFilePath());
     DiagnosticLog log({.file = logFilePath()});
     XdgAutostartLoginItem loginItem;
+    FreedesktopNotifications notifications(QDBusConnection::sessionBus(),
+                                           {.appName = QStringLiteral("Dawnlet"),
+                                            .iconName = QString::fromUtf8(build::kAppId),
+                                            .desktopEntry = QString::fromUtf8(build::kAppId)});
+    QSettingsStore reminderState(reminderStateFilePath());
+    // Outlives the tray item, whose ticks it follows.
+    WindDownReminder reminder(notifications, reminderState, log);
 
     AppServices services{
         .store = store,
         .log = log,
         .launchReport = [&store, &loginItem] { return launchReport(gatherLaunchSnapshot(store, loginItem)); },
         .makeMenuBarItem =
-            [&store, &log] {
+            [&store, &log, &reminder] {
                 std::unique_ptr<UpdateScheduler> scheduler = makeUpdateScheduler(store.fileName());
                 log.log("Updating the item " + scheduler->description());
-                return std::make_unique<MenuBarItem>(desktopStatusItemFactory(), store, log, systemNow, currentCalendar,
-                                                     std::move(scheduler));
+                auto item = std::make_unique<MenuBarItem>(desktopStatusItemFactory(), store, log, systemNow,
+                                                          currentCalendar, std::move(scheduler));
+                item->setTickObserver([&reminder](const Tick& tick) {
+                    reminder.check(tick.settings, tick.wakeUps, tick.now, tick.calendar);
+                });
+                return item;
             },
         .showLog =
             [&store, &log, &loginItem](const std::optional<std::string>& statusLine) {
@@ -131,6 +145,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(instance.get(), &SingleInstance::reopenRequested, &delegate,
                          &AppDelegate::applicationShouldHandleReopen);
     }
+    QObject::connect(&reminder, &WindDownReminder::settingsRequested, &delegate, &AppDelegate::showSettings);
     if (quitSignals) {
         QObject::connect(quitSignals.get(), &QuitSignals::quitRequested, &delegate, &AppDelegate::quit);
     }

@@ -249,6 +249,12 @@ void MenuBarItem::update() {
         draw(content);
     }
     scheduler_->planUpdate(nextDisplayChange(settings, wakeUps, now, calendar));
+    if (observer_) observer_(Tick{settings, wakeUps, now, calendar});
+}
+
+void MenuBarItem::setTickObserver(TickObserver observer) {
+    observer_ = std::move(observer);
+    update();
 }
 
 void MenuBarItem::draw(const std::variant<Symbol, Badge>& content) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <variant>
+#include <vector>
 
 #include <QObject>
 
@@ -28,6 +29,17 @@ namespace dawnlet {
 
 // The user's calendar at the moment of asking; the tray asks anew every tick.
 using CalendarFunction = std::function<Calendar()>;
+
+// What one tick worked with, for what else follows the countdown (the
+// wind-down reminder), so that it needs no clock or timer of its own. The
+// references hold for the call only.
+struct Tick {
+    const StoredSettings& settings;
+    const std::vector<Instant>& wakeUps;  // nextWakeUpInstants at `now`
+    Instant now;
+    const Calendar& calendar;
+};
+using TickObserver = std::function<void(const Tick&)>;
 
 // Fixed name under which the tray item's position and visibility keys live.
 inline constexpr std::string_view kStatusItemAutosaveName = "DawnletCountdown";
@@ -78,6 +90,10 @@ public:
     // One tick; the scheduler calls it whenever what is shown may have
     // changed. Public for tests.
     void update();
+    // Called at the end of every tick from now on, starting with one at
+    // once; the update planner's instants include every wake-up's window
+    // edges.
+    void setTickObserver(TickObserver observer);
 
     // "DawnletCountdown".
     [[nodiscard]] std::string autosaveName() const;
@@ -118,6 +134,7 @@ private:
     LogSink& log_;
     NowFunction now_;
     CalendarFunction calendar_;
+    TickObserver observer_;
 
     // The menu outlives the item that refers to it: declared first, destroyed last.
     std::unique_ptr<QMenu> menu_;

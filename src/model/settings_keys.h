@@ -11,6 +11,7 @@ namespace dawnlet {
 enum class SettingType {
     text,   // a string
     bytes,  // a byte string ("schedules" holds UTF-8 JSON text)
+    flag,   // "true" or "false", as QSettings writes a boolean
 };
 
 struct SettingKey {
@@ -26,10 +27,11 @@ inline constexpr SettingKey schedules{"schedules", SettingType::bytes, std::null
 inline constexpr SettingKey countdownStart{"countdownStart", SettingType::text, "08:00"};
 inline constexpr SettingKey countdownEnd{"countdownEnd", SettingType::text, "03:00"};
 inline constexpr SettingKey showMenu{"showMenu", SettingType::text, "always"};
+inline constexpr SettingKey windDownReminder{"windDownReminder", SettingType::flag, "false"};
 }  // namespace keys
 
-inline constexpr std::array<SettingKey, 4> kSettingKeys = {
-    keys::schedules, keys::countdownStart, keys::countdownEnd, keys::showMenu};
+inline constexpr std::array<SettingKey, 5> kSettingKeys = {
+    keys::schedules, keys::countdownStart, keys::countdownEnd, keys::showMenu, keys::windDownReminder};
 
 enum class MenuItemVisibility { always, counting };
 
@@ -38,13 +40,20 @@ enum class MenuItemVisibility { always, counting };
 // Exactly "counting" is `counting`; absence and every other text is `always`.
 [[nodiscard]] MenuItemVisibility menuItemVisibility(const std::optional<std::string>& stored);
 
-// The four settings exactly as one read of the store found them; nothing
-// where a key is absent (or, for "schedules", not a byte string).
+// "true", "false".
+[[nodiscard]] std::string_view flagText(bool on);
+// A stored flag: "true" or "1", in any case, is on; absence and every other
+// text is off (a reminder nobody asked for is worse than a missing one).
+[[nodiscard]] bool flagIsOn(const std::optional<std::string>& stored);
+
+// The settings exactly as one read of the store found them; nothing where a
+// key is absent (or, for "schedules", not a byte string).
 struct StoredSettings {
     std::optional<std::string> schedules;
     std::optional<std::string> countdownStart;
     std::optional<std::string> countdownEnd;
     std::optional<std::string> showMenu;
+    std::optional<std::string> windDownReminder;
     friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
 };
 

@@ -8,6 +8,7 @@ StoredSettings readStoredSettings(const SettingsStore& store) {
         .countdownStart = store.text(keys::countdownStart.name),
         .countdownEnd = store.text(keys::countdownEnd.name),
         .showMenu = store.text(keys::showMenu.name),
+        .windDownReminder = store.text(keys::windDownReminder.name),
     };
 }
 

@@ -36,7 +36,7 @@ public:
     [[nodiscard]] virtual std::vector<std::pair<std::string, std::string>> entries() const = 0;
 };
 
-// The four settings of one tick, read in one go.
+// The settings of one tick, read in one go.
 [[nodiscard]] StoredSettings readStoredSettings(const SettingsStore& store);
 
 }  // namespace dawnlet

@@ -85,6 +85,10 @@ std::filesystem::path logFilePath() {
     return child(stateFolder(), "Dawnlet.log");
 }
 
+std::filesystem::path reminderStateFilePath() {
+    return child(stateFolder(), "reminder.conf");
+}
+
 std::filesystem::path autostartFolder() {
     return child(configHome(), "autostart");
 }

@@ -31,8 +31,8 @@ namespace dawnlet {
 [[nodiscard]] std::filesystem::path configFolder();
 // configFolder() / "Dawnlet.conf", the settings.
 [[nodiscard]] std::filesystem::path settingsFilePath();
-// $XDG_STATE_HOME/Dawnlet (default ~/.local/state/Dawnlet): the log and the
-// state of windows, which the user never edits.
+// $XDG_STATE_HOME/Dawnlet (default ~/.local/state/Dawnlet): the log, the
+// state of windows and of the reminder, which the user never edits.
 [[nodiscard]] std::filesystem::path stateFolder();
 // stateFolder() / "windows.conf": where the settings window keeps its frame.
 [[nodiscard]] std::filesystem::path windowStateFilePath();
@@ -43,6 +43,9 @@ namespace dawnlet {
 // "/home/u/.local/state/Dawnlet/Dawnlet.log"; no absolute home gives "".
 [[nodiscard]] std::filesystem::path logFilePathFor(const std::optional<std::string>& xdgStateHome,
                                                    const std::optional<std::string>& home);
+// stateFolder() / "reminder.conf": which wake-up the last wind-down
+// reminder went out for, so that a restart does not repeat it.
+[[nodiscard]] std::filesystem::path reminderStateFilePath();
 // $XDG_CONFIG_HOME/autostart (default ~/.config/autostart): where the
 // desktop's session looks for what to start at login.
 [[nodiscard]] std::filesystem::path autostartFolder();

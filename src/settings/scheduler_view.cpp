@@ -24,6 +24,7 @@
 #include "settings/form_style.h"
 #include "settings/list_model.h"
 #include "settings/schedule_list.h"
+#include "settings/toggle_switch.h"
 #include "time/host_zone.h"
 
 namespace dawnlet {
@@ -39,7 +40,7 @@ constexpr int kSentenceSpacing = 12;
 constexpr int kRadioSpacing = 4;
 constexpr int kPollMs = 1000;
 
-enum GridRow { nextWakeUpRow, countdownRow, menuItemRow, loginRow };
+enum GridRow { nextWakeUpRow, countdownRow, menuItemRow, loginRow, reminderRow };
 
 TimeOfDay boundOrDefault(const std::optional<std::string>& stored, const SettingKey& key) {
     if (stored) {
@@ -144,6 +145,19 @@ SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOpt
                          Qt::AlignLeft | Qt::AlignVCenter);
         grid_->addWidget(login_, loginRow, 1, Qt::AlignLeft | Qt::AlignVCenter);
     }
+    // Across both columns: a label this long in the first would push every
+    // control of the grid to the right.
+    const QString reminderTitle = QStringLiteral("Remind Me When Counting Starts");
+    auto* reminderLine = new QWidget(this);
+    auto* reminderLayout = new QHBoxLayout(reminderLine);
+    reminderLayout->setContentsMargins(0, 0, 0, 0);
+    reminderLayout->setSpacing(kColumnSpacing);
+    reminderLayout->addWidget(new QLabel(reminderTitle, reminderLine), 0, Qt::AlignVCenter);
+    reminder_ = new ToggleSwitch(reminderLine);
+    reminder_->setAccessibleName(reminderTitle);
+    reminderLayout->addWidget(reminder_, 0, Qt::AlignVCenter);
+    reminderLayout->addStretch(1);
+    grid_->addWidget(reminderLine, reminderRow, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
     grid_->setColumnStretch(1, 1);
 
     connect(list_, &ScheduleListBox::schedulesChanged, this, &SchedulerView::schedulesChanged);
@@ -151,6 +165,8 @@ SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOpt
     connect(end_, &TimeField::timeEdited, this, [this](TimeOfDay value) { storeBound(false, value); });
     connect(always_, &QRadioButton::clicked, this, [this] { storeVisibility(true); });
     connect(counting_, &QRadioButton::clicked, this, [this] { storeVisibility(false); });
+    // clicked, not toggled: refresh sets the switch from the store too.
+    connect(reminder_, &ToggleSwitch::clicked, this, &SchedulerView::storeReminder);
 
     minuteTimer_->setSingleShot(true);
     minuteTimer_->setTimerType(Qt::PreciseTimer);
@@ -221,6 +237,11 @@ void SchedulerView::storeVisibility(bool always) {
     refresh();
 }
 
+void SchedulerView::storeReminder(bool on) {
+    store_.setText(keys::windDownReminder.name, flagText(on));
+    refresh();
+}
+
 void SchedulerView::refresh() {
     start_->setTime(boundOrDefault(store_.text(keys::countdownStart.name), keys::countdownStart));
     end_->setTime(boundOrDefault(store_.text(keys::countdownEnd.name), keys::countdownEnd));
@@ -228,6 +249,7 @@ void SchedulerView::refresh() {
     // The stored value alone decides which one is on; checking one turns
     // the other off.
     (always ? always_ : counting_)->setChecked(true);
+    reminder_->setChecked(flagIsOn(store_.text(keys::windDownReminder.name)));
 
     const StoredSettings bounds = storedBounds(store_);
     const bool present = nextWakeUpCountdown(list_->schedules(), clock_.now(), clock_.calendar(),
@@ -279,6 +301,7 @@ std::vector<QWidget*> SchedulerView::tabStops() const {
     if (login_) {
         chain.push_back(login_);
     }
+    chain.push_back(reminder_);
     std::erase_if(chain, [this](QWidget* widget) { return !widget->isVisibleTo(this) || !widget->isEnabled(); });
     return chain;
 }

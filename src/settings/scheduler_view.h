@@ -20,6 +20,7 @@ namespace dawnlet {
 
 class ScheduleListBox;
 class TimeField;
+class ToggleSwitch;
 
 struct SchedulerOptions {
     // Makes the control of the "Open at Login" row; without it the row is
@@ -42,12 +43,13 @@ struct SchedulerOptions {
 //   Show Menu Item    (•) Always
 //                     ( ) When Counting Down (Re-launch for Settings)
 //   Open at Login     [switch]         (only with makeLoginControl)
+//   Remind Me When Counting Starts [switch]
 //
 // The list is read from the store once, when the form is first shown, and
 // written after every change from then on; a list read in the older stored
 // form is written back once at that first showing, an empty one is not.
-// The other three settings are read at every refresh (each change, and once
-// a second, so another writer's change shows within a second) and written
+// The other settings are read at every refresh (each change, and once a
+// second, so another writer's change shows within a second) and written
 // when the user changes their control; a stored bound that does not parse
 // shows its default and stays as it is until edited.
 class SchedulerView final : public QWidget {
@@ -66,6 +68,7 @@ public:
     [[nodiscard]] QLabel* nextWakeUpLabel() const { return nextLabel_; }
     [[nodiscard]] QLabel* preview() const { return preview_; }
     [[nodiscard]] QWidget* loginControl() const { return login_; }
+    [[nodiscard]] ToggleSwitch* reminderSwitch() const { return reminder_; }
 
     // Reads the settings and shows them, as every change and the
     // once-a-second check do.
@@ -86,6 +89,7 @@ private:
     void schedulesChanged();
     void storeBound(bool start, TimeOfDay value);
     void storeVisibility(bool always);
+    void storeReminder(bool on);
     void updatePreview(Instant minuteStart, bool force);
     void armMinuteTimer();
     // Every control Tab stops at, in reading order.
@@ -107,6 +111,7 @@ private:
     QRadioButton* always_;
     QRadioButton* counting_;
     QWidget* login_ = nullptr;
+    ToggleSwitch* reminder_;
     QTimer* minuteTimer_;
     QTimer* pollTimer_;
 

@@ -21,6 +21,7 @@
 #include "clock/wake_up.h"
 #include "model/stored_schedules.h"
 #include "platform/qsettings_store.h"
+#include "platform/reminder_record.h"
 #include "platform/user_folders.h"
 #include "platform/wall_clock_timer.h"
 #include "status/status_line.h"
@@ -43,9 +44,11 @@ constexpr std::string_view kUsage =
     "Prints the time left until the next wake-up, as the tray shows it.\n"
     "\n"
     "  --json    print one JSON object (text, tooltip, class, percentage,\n"
-    "            seconds, progress, show, next) for a bar's custom module\n"
+    "            seconds, progress, show, next, reminder) for a bar's custom\n"
+    "            module\n"
     "  --watch   keep running and print a new line whenever the shown\n"
-    "            text, tooltip, class or percentage changes\n"
+    "            text, tooltip, class or percentage (with --json also the\n"
+    "            reminder) changes\n"
     "  --help    show this help\n"
     "  --version show the version\n";
 
@@ -69,20 +72,20 @@ int outputFailed(int error) {
     return kOutputFailed;
 }
 
-// Sleeps until what is printed can next change, the settings file or the
-// host zone changes, the wall clock is set, or a minute has passed, so that
-// a change missed on an odd filesystem costs no more than that. Without the
-// kernel's wall-clock timer it wakes just after every whole second instead,
-// so that a minute boundary still shows within milliseconds. Watching the
-// output meanwhile lets a bar that closed the pipe end us at once.
+// Sleeps until what is printed can next change, the settings file, the
+// reminder's state file or the host zone changes, the wall clock is set, or
+// a minute has passed, so that a change missed on an odd filesystem costs
+// no more than that. Without the kernel's wall-clock timer it wakes just
+// after every whole second instead, so that a minute boundary still shows
+// within milliseconds. Watching the output meanwhile lets a bar that closed
+// the pipe end us at once.
 class Waiter {
 public:
     static constexpr std::chrono::seconds kSafetyInterval{60};
 
-    explicit Waiter(const std::string& settingsFile)
+    explicit Waiter(std::vector<dawnlet::WatchedFolder> folders)
         : timer_(dawnlet::WallClockTimer::create()),
-          watch_(timer_ ? dawnlet::ChangeWatch::create(dawnlet::settingsAndZoneFolders(settingsFile))
-                        : std::nullopt) {}
+          watch_(timer_ ? dawnlet::ChangeWatch::create(std::move(folders)) : std::nullopt) {}
 
     // False when the output is gone.
     bool waitUntil(dawnlet::Instant when) {
@@ -116,18 +119,29 @@ private:
 
 int run(const Options& options) {
     dawnlet::QSettingsStore store(dawnlet::settingsFilePath());
+    // The tray notes there which wake-up it reminded of; read, never written.
+    const std::filesystem::path reminderFile = dawnlet::reminderStateFilePath();
+    dawnlet::QSettingsStore reminderState(reminderFile);
     dawnlet::ScheduleDecoder decoder;
-    Waiter waiter(store.fileName());
+    std::vector<dawnlet::WatchedFolder> watched = dawnlet::settingsAndZoneFolders(store.fileName());
+    if (!reminderFile.empty()) {
+        const std::filesystem::path folder = reminderFile.parent_path();
+        watched.push_back({folder, {reminderFile.filename().string()}});
+        // Before the tray's first run the folder itself may be missing.
+        watched.push_back({folder.parent_path(), {folder.filename().string()}});
+    }
+    Waiter waiter(std::move(watched));
     std::string shown;
     bool first = true;
     while (true) {
         store.refresh();
+        reminderState.refresh();
         const dawnlet::StoredSettings settings = dawnlet::readStoredSettings(store);
         const dawnlet::Instant now = dawnlet::systemNow();
         const dawnlet::Calendar calendar = dawnlet::currentCalendar();
         const std::vector<dawnlet::Instant> wakeUps =
             dawnlet::nextWakeUpInstants(decoder.decode(settings.schedules, now, calendar), now, calendar);
-        const auto view = dawnlet::evaluateStatus(settings, wakeUps, now);
+        const auto view = dawnlet::evaluateStatus(settings, wakeUps, now, dawnlet::remindedWakeUp(reminderState));
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
             if (const int error = print((options.json ? view.jsonLine() : view.plainLine()) + "\n"); error != 0) {

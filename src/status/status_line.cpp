@@ -37,23 +37,27 @@ std::string StatusView::jsonLine() const {
     object["progress"] = tick.progress;
     object["show"] = tick.show;
     object["next"] = next ? nlohmann::ordered_json(next->seconds) : nlohmann::ordered_json(nullptr);
+    object["reminder"] = textValue(reminder);
     return object.dump();
 }
 
 std::string StatusView::displayKey(bool json) const {
     if (!json) return plainLine();
-    return tick.text + '\n' + tooltip() + '\n' + cssClass() + '\n' + std::to_string(percentage());
+    return tick.text + '\n' + tooltip() + '\n' + cssClass() + '\n' + std::to_string(percentage()) + '\n' +
+           std::string(textValue(reminder));
 }
 
 StatusView evaluateStatus(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,
-                          Instant now, const Calendar& calendar) {
-    return evaluateStatus(settings, nextWakeUpInstants(schedules, now, calendar), now);
+                          Instant now, const Calendar& calendar, std::optional<Instant> remindedWakeUp) {
+    return evaluateStatus(settings, nextWakeUpInstants(schedules, now, calendar), now, remindedWakeUp);
 }
 
-StatusView evaluateStatus(const StoredSettings& settings, const std::vector<Instant>& wakeUps, Instant now) {
+StatusView evaluateStatus(const StoredSettings& settings, const std::vector<Instant>& wakeUps, Instant now,
+                          std::optional<Instant> remindedWakeUp) {
     StatusView view;
     view.tick = currentCountdown(settings, wakeUps, now);
     view.next = nextWakeUpCountdown(wakeUps, now, countdownStartText(settings), countdownEndText(settings));
+    view.reminder = checkWindDown(settings, wakeUps, now, remindedWakeUp).status;
     return view;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clock/countdown.h"
+#include "clock/wind_down.h"
 
 namespace dawnlet {
 
@@ -12,6 +13,7 @@ namespace dawnlet {
 struct StatusView {
     Countdown tick;                  // the tray's countdown of this moment
     std::optional<Countdown> next;   // the nearest wake-up, window or not
+    WindDownStatus reminder = WindDownStatus::off;  // the wind-down reminder
 
     [[nodiscard]] bool counting() const { return !tick.text.empty(); }
     // "05:30 until wake up", "Next wake up in 26:15", "No wake up planned".
@@ -25,19 +27,23 @@ struct StatusView {
     [[nodiscard]] std::string plainLine() const;
     // One JSON object that a bar's custom module reads as it is, e.g.
     // {"text":"05:30","tooltip":"05:30 until wake up","class":"counting",
-    //  "percentage":50,"seconds":19800,"progress":0.5,"show":true,"next":19800}
+    //  "percentage":50,"seconds":19800,"progress":0.5,"show":true,"next":19800,
+    //  "reminder":"sent"}
     [[nodiscard]] std::string jsonLine() const;
 
     // What a bar displays; --watch prints again only when this changes.
     [[nodiscard]] std::string displayKey(bool json) const;
 };
 
-// What a panel shows at `now`, for the settings and the list decoded from them.
+// What a panel shows at `now`, for the settings and the list decoded from
+// them; `remindedWakeUp` is the wake-up the last wind-down reminder went
+// out for, as the tray keeps it.
 [[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings,
                                         const std::vector<ScheduleParameters>& schedules, Instant now,
-                                        const Calendar& calendar);
+                                        const Calendar& calendar,
+                                        std::optional<Instant> remindedWakeUp = std::nullopt);
 // The same for the coming wake-ups already found (nextWakeUpInstants).
 [[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
-                                        Instant now);
+                                        Instant now, std::optional<Instant> remindedWakeUp = std::nullopt);
 
 }  // namespace dawnlet

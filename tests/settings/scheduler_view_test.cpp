@@ -102,7 +102,7 @@ TEST_F(Form, IsExactlyFiveHundredTwentyWideAndGrowsWithTheListBox) {
         EXPECT_EQ(view.width(), 520);
         EXPECT_EQ(view.list()->geometry(), QRect(20, 20, 480, c.boxHeight)) << c.count;
         EXPECT_EQ(view.list()->scrollArea()->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn, c.count > 10);
-        EXPECT_EQ(view.height(), view.menuItemGroup()->geometry().bottom() + 1 + 22) << c.count;
+        EXPECT_EQ(view.height(), view.reminderSwitch()->parentWidget()->geometry().bottom() + 1 + 22) << c.count;
         // Without a coming wake-up the grid starts with the countdown row.
         const int boxBottom = 20 + c.boxHeight;
         const int countdownTop = view.countdownStartField()->mapTo(&view, QPoint(0, 0)).y();
@@ -354,7 +354,7 @@ TEST_F(Form, TabReachesEveryControl) {
              first->dateField()->editor(), first->timeField()->editor(), first->enabledSwitch(),
              added->frequencyMenu(), added->enabledSwitch(), view.list()->addRow()->button(),
              view.countdownStartField()->editor(), view.countdownEndField()->editor(), view.alwaysButton(),
-             view.countingButton()}) {
+             view.countingButton(), view.reminderSwitch()}) {
         EXPECT_TRUE(wasReached(control)) << control->metaObject()->className();
     }
 }
@@ -429,6 +429,37 @@ TEST_F(Form, LightAndDarkRecolourTheFormTheBoxAndTheFields) {
     EXPECT_NE(formBackground(dark), formBackground(light));
     EXPECT_EQ(colourAt(insideBox), listBackground(dark).rgb());
     EXPECT_EQ(colourAt(startField), listBackground(dark).rgb());
+}
+
+TEST_F(Form, ReminderSwitchIsTheLastRowOffUntilSwitchedAndStoresAFlag) {
+    QWidget* login = nullptr;
+    SchedulerView& view = open({.makeLoginControl = [&login](QWidget* parent) { return login = new ToggleSwitch(parent); }});
+    QApplication::processEvents();
+    ToggleSwitch* reminder = view.reminderSwitch();
+    EXPECT_EQ(reminder->accessibleName(), QStringLiteral("Remind Me When Counting Starts"));
+    const auto top = [&view](QWidget* widget) { return widget->mapTo(&view, QPoint(0, 0)).y(); };
+    EXPECT_GT(top(reminder), top(login) + login->height());
+    const auto* label = reminder->parentWidget()->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Remind Me When Counting Starts"));
+    // The long label does not widen the first column: the controls of the
+    // other rows begin where they did, well before it ends.
+    const int labelEnd = label->mapTo(&view, QPoint(label->width(), 0)).x();
+    EXPECT_LT(view.countdownStartField()->mapTo(&view, QPoint(0, 0)).x(), labelEnd - 50);
+    EXPECT_EQ(login->mapTo(&view, QPoint(0, 0)).x(), view.countdownStartField()->mapTo(&view, QPoint(0, 0)).x());
+
+    EXPECT_FALSE(reminder->isChecked());
+    EXPECT_EQ(store_.textWrites, 0);
+    QTest::mouseClick(reminder, Qt::LeftButton);
+    EXPECT_EQ(store_.text(keys::windDownReminder.name), "true");
+    EXPECT_TRUE(reminder->isChecked());
+    QTest::keyClick(reminder, Qt::Key_Space);
+    EXPECT_EQ(store_.text(keys::windDownReminder.name), "false");
+    EXPECT_FALSE(reminder->isChecked());
+
+    // Another writer's change shows within a second.
+    store_.inner.setText(keys::windDownReminder.name, "true");
+    QTRY_VERIFY_WITH_TIMEOUT(reminder->isChecked(), 1500);
 }
 
 TEST_F(Form, LoginRowOnlyWithItsControl) {

@@ -22,6 +22,7 @@
 
 #include "model/stored_schedules.h"
 #include "platform/qsettings_store.h"
+#include "platform/reminder_record.h"
 #include "time/now.h"
 
 extern char** environ;
@@ -61,7 +62,10 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
-    void SetUp() override { fs::remove_all(root_ / "config"); }
+    void SetUp() override {
+        fs::remove_all(root_ / "config");
+        fs::remove_all(root_ / ".local");
+    }
 
     static Spawned spawn(std::vector<std::string> arguments, const std::string& tz = "UTC", Output output = {}) {
         arguments.insert(arguments.begin(), DAWNLET_STATUS_BINARY);
@@ -274,6 +278,75 @@ TEST_F(StatusCommandTest, WatchShowsAHandEditedSettingsFileAtOnce) {
     const auto second = nextLine(20s);
     ASSERT_TRUE(second);
     EXPECT_EQ(nlohmann::json::parse(*second)["class"], "hidden");
+
+    kill(child.pid, SIGTERM);
+    close(child.output);
+    EXPECT_EQ(waitFor(child.pid, 20s), std::optional<int>(0));
+    close(child.errors);
+}
+
+// With the reminder switched on, the JSON says whether it is due for the
+// wake-up counted now, and follows the tray's record of sending it at once.
+TEST_F(StatusCommandTest, ReportsTheReminderAndWatchesTheTraysRecord) {
+    // A wake-up 7 h 58 min ahead, rounded down to the minute: its countdown
+    // started two to three minutes ago, inside the reminder's ten.
+    const auto fields = Calendar::utc().fields(systemNow() + 7h + 58min);
+    ScheduleParameters schedule;
+    schedule.id = Uuid::random();
+    schedule.frequency = Frequency::once;
+    schedule.date = {fields.year, fields.month, fields.day};
+    schedule.time = {fields.hour, fields.minute};
+    const Instant wakeUp = Calendar::utc().nextMatch({.year = fields.year, .month = fields.month,
+                                                      .day = fields.day, .weekday = std::nullopt,
+                                                      .hour = fields.hour, .minute = fields.minute},
+                                                     systemNow())
+                               .value();
+    {
+        QSettingsStore store;
+        store.setBytes("schedules", encodeSchedules({schedule}));
+        EXPECT_EQ(nlohmann::json::parse(run({"--json"}).out)["reminder"], "off");
+        store.setText("windDownReminder", "true");
+    }
+    EXPECT_EQ(nlohmann::json::parse(run({"--json"}).out)["reminder"], "due");
+
+    // Where the tray keeps it when XDG_STATE_HOME is unset; the folder is
+    // there once the tray has run (its log lives there too).
+    const fs::path record = root_ / ".local" / "state" / "Dawnlet" / "reminder.conf";
+    fs::create_directories(record.parent_path());
+    const Spawned child = spawn({"--watch", "--json"});
+    const auto nextLine = [&child](std::chrono::milliseconds limit) -> std::optional<std::string> {
+        std::string line;
+        char c = 0;
+        pollfd output{child.output, POLLIN, 0};
+        while (poll(&output, 1, static_cast<int>(limit.count())) == 1 && read(child.output, &c, 1) == 1) {
+            if (c == '\n') return line;
+            line.push_back(c);
+        }
+        return std::nullopt;
+    };
+    const auto first = nextLine(20s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(nlohmann::json::parse(*first)["reminder"], "due");
+    // The countdown's text and percentage change on whole minutes (the
+    // wake-up lies on one), which prints anew anyway; the record is written
+    // well clear of such a change and must show before the next one.
+    Instant change = std::chrono::ceil<std::chrono::minutes>(systemNow());
+    if (change - systemNow() < 25s) {
+        std::this_thread::sleep_until(change + 1s);
+        change += 1min;
+    }
+    {
+        QSettingsStore state(record);
+        recordRemindedWakeUp(state, wakeUp);
+    }
+    bool sent = false;
+    const Instant deadline = change - 2s;
+    while (!sent && systemNow() < deadline) {
+        const auto line = nextLine(std::chrono::floor<std::chrono::milliseconds>(deadline - systemNow()));
+        if (!line) break;
+        sent = nlohmann::json::parse(*line)["reminder"] == "sent";
+    }
+    EXPECT_TRUE(sent) << "the record did not show before the next minute";
 
     kill(child.pid, SIGTERM);
     close(child.output);

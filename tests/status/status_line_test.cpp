@@ -35,9 +35,23 @@ TEST(StatusView, JsonCarriesEveryField) {
     EXPECT_NEAR(object["progress"].get<double>(), (4 * 3600 - 30) / 18000.0, 1e-12);
     EXPECT_EQ(object["show"], true);
     EXPECT_EQ(object["next"], 3600);
+    EXPECT_EQ(object["reminder"], "off");
 
-    const StatusView nothing{Countdown{"", 0, true, 0}, std::nullopt};
+    const StatusView nothing{Countdown{"", 0, true, 0}, std::nullopt, WindDownStatus::sent};
     EXPECT_TRUE(nlohmann::json::parse(nothing.jsonLine())["next"].is_null());
+    EXPECT_EQ(nlohmann::json::parse(nothing.jsonLine())["reminder"], "sent");
+}
+
+// The JSON names the reminder of the wake-up it counts, from the settings
+// and the tray's record of what it sent.
+TEST(StatusView, ReminderFollowsTheSwitchAndTheRecord) {
+    StoredSettings settings;
+    const Instant now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{23};
+    const std::vector<Instant> wakeUps = {now + std::chrono::hours{8}};
+    EXPECT_EQ(evaluateStatus(settings, wakeUps, now).reminder, WindDownStatus::off);
+    settings.windDownReminder = "true";
+    EXPECT_EQ(evaluateStatus(settings, wakeUps, now).reminder, WindDownStatus::due);
+    EXPECT_EQ(evaluateStatus(settings, wakeUps, now, wakeUps.front()).reminder, WindDownStatus::sent);
 }
 
 TEST(StatusView, WatchReprintsOnlyWhenTheBarWouldChange) {
@@ -48,6 +62,10 @@ TEST(StatusView, WatchReprintsOnlyWhenTheBarWouldChange) {
     const StatusView c{makeCountdown(19800 - 120, 8 * 3600, 3 * 3600), std::nullopt};
     EXPECT_NE(a.displayKey(true), c.displayKey(true));
     EXPECT_NE(a.displayKey(false), c.displayKey(false));
+    // The reminder going out shows in the JSON, not in the plain line.
+    const StatusView sent{a.tick, std::nullopt, WindDownStatus::sent};
+    EXPECT_NE(a.displayKey(true), sent.displayKey(true));
+    EXPECT_EQ(a.displayKey(false), sent.displayKey(false));
 }
 
 }  // namespace
