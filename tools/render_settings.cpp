@@ -1,6 +1,7 @@
 // Draws the settings form with a few sample schedules, in a light and a dark
-// palette, to settings-light.png and settings-dark.png in the given folder.
-// Settings live in memory only; nothing of the user's is read or written.
+// palette, to settings-light.png and settings-dark.png in the given folder,
+// as a screen at scale 2 shows it. Settings live in memory only; nothing of
+// the user's is read or written.
 //   QT_QPA_PLATFORM=offscreen dawnlet-render-settings docs
 #include <QApplication>
 #include <QDir>
@@ -96,7 +97,7 @@ bool render(const QPalette& palette, const QString& path) {
         focused->clearFocus();
     }
     form.adjustSize();
-    const double scale = 2.0;
+    const double scale = form.devicePixelRatioF();
     QImage image(form.size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
@@ -107,6 +108,11 @@ bool render(const QPalette& palette, const QString& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A dense screen: what is drawn as an image (the badge) must be as sharp
+    // as the text beside it.
+    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
+        qputenv("QT_SCALE_FACTOR", "2");
+    }
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fputs("Usage: dawnlet-render-settings FOLDER\n", stderr);

@@ -1,15 +1,21 @@
-// What the settings form costs: building it with 10 and 100 schedules, and
-// one weekday click in a list of 100, from the click to the stored list and
-// the finished relayout. Goal: the click within one 60 Hz frame (16 ms) in a
-// Release build. Run with QT_QPA_PLATFORM=offscreen (set here when unset).
+// What the settings form costs: building it with 10 and 100 schedules;
+// opening the settings window of a running program, from the request
+// (Settings… chosen) to its first painted frame, goal 100 ms with 100
+// schedules; and one weekday click in a list of 100, from the click to the
+// stored list and the finished relayout, goal one 60 Hz frame (16 ms); all
+// in a Release build. Run with QT_QPA_PLATFORM=offscreen (set here when
+// unset), or under an X server with QT_QPA_PLATFORM=xcb for the figure a
+// desktop sees.
 #include <QApplication>
 #include <QLayout>
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include "app/settings_window.h"
 #include "model/settings_keys.h"
 #include "model/stored_schedules.h"
 #include "platform/settings_store.h"
@@ -53,11 +59,61 @@ void BuildForm(benchmark::State& state) {
     for (auto _ : state) {
         SchedulerView form(store, fixedClock());
         form.show();
+        // Every row, also those the list builds after its first screen.
+        benchmark::DoNotOptimize(form.list()->rowsInOrder().size());
         finishLayout(form);
         benchmark::DoNotOptimize(form.height());
     }
 }
 BENCHMARK(BuildForm)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Notes the first paint of the form it watches.
+class PaintWatch final : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void OpenSettingsWindow(benchmark::State& state) {
+    MemorySettingsStore store;
+    store.setBytes(keys::schedules.name, weeklySchedules(static_cast<int>(state.range(0))));
+    MemorySettingsStore windowState;
+    SettingsWindowController controller(
+        windowState, [&store]() -> std::unique_ptr<QWidget> { return std::make_unique<SchedulerView>(store, fixedClock()); });
+    PaintWatch watch;
+    QObject::connect(&controller, &SettingsWindowController::windowCreated, &controller, [&controller, &watch] {
+        controller.window()->findChild<SchedulerView*>()->installEventFilter(&watch);
+    });
+    const auto closeWindow = [&controller] {
+        controller.window()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    };
+    // A running program has drawn a window before: fonts and style are loaded.
+    controller.showSettingsWindow();
+    while (!watch.painted) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    closeWindow();
+    for (auto _ : state) {
+        watch.painted = false;
+        controller.showSettingsWindow();
+        while (!watch.painted) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        state.PauseTiming();
+        closeWindow();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenSettingsWindow)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void WeekdayClickWithHundredSchedules(benchmark::State& state) {
     MemorySettingsStore store;

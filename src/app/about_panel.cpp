@@ -12,6 +12,7 @@
 
 #include "build_info.h"
 #include "log/launch_report.h"
+#include "menubar/window_title.h"
 
 namespace dawnlet {
 namespace {
@@ -69,6 +70,10 @@ void AboutPanel::showAboutPanel() {
         layout->addWidget(iconLabel);
 
         QLabel* name = centredLabel(QStringLiteral("Dawnlet"), dialog);
+        // The dialog is as wide as its content, which alone leaves too
+        // little of the title bar for the title.
+        name->setMinimumWidth(titleFittingWidth(dialog->windowTitle(), dialog->font()) -
+                              layout->contentsMargins().left() - layout->contentsMargins().right());
         QFont nameFont = name->font();
         nameFont.setBold(true);
         nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);

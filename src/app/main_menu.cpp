@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "menubar/popup_menu.h"
 #include "platform/show_log.h"
 
 namespace dawnlet {
@@ -27,7 +28,7 @@ void sendToFocusedWidget(const char* slot) {
 }
 
 QMenu* addSubmenu(QMenuBar& bar, const QString& title) {
-    auto* menu = new QMenu(title, &bar);
+    auto* menu = new PopupMenu(title, &bar);
     bar.addMenu(menu);
     return menu;
 }

@@ -1,17 +1,20 @@
 #include "app/settings_window.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
 
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 
 namespace dawnlet {
 namespace {
@@ -32,6 +35,60 @@ public:
 };
 
 }  // namespace
+
+// The window's content: the form at its own size, or, when that is taller
+// than the height the screen leaves (heightLimit), that height with a
+// scroll bar beside the form. A control that takes the focus below or above
+// the visible part is scrolled into view.
+class FormScroller final : public QScrollArea {
+public:
+    explicit FormScroller(QWidget* form) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(false);
+        setWidget(form);
+        // The form paints all of itself.
+        form->setAutoFillBackground(false);
+        form->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && widget() && widget()->isAncestorOf(now)) {
+                ensureWidgetVisible(now, 0, 20);
+            }
+        });
+    }
+
+    void setHeightLimit(int limit) {
+        if (limit != heightLimit_) {
+            heightLimit_ = limit;
+            updateGeometry();
+        }
+    }
+
+    [[nodiscard]] QSize sizeHint() const override {
+        const QSize form = widget() ? widget()->size() : QSize();
+        if (form.height() <= heightLimit_) {
+            return form;
+        }
+        return {form.width() + verticalScrollBar()->sizeHint().width(), std::max(heightLimit_, 0)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The form sizes itself to its content; the window follows.
+        if (watched == widget() && event->type() == QEvent::Resize) {
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int heightLimit_ = std::numeric_limits<int>::max();
+};
+
+int formHeightLimit(const QRect& usableArea, int chromeHeight) {
+    return usableArea.height() - chromeHeight;
+}
 
 std::optional<int> keptOnScreenTop(const QRect& usableArea, const QRect& frame) {
     const int areaBottom = usableArea.y() + usableArea.height();
@@ -133,7 +190,8 @@ void SettingsWindowController::createWindow() {
     auto* window = new QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     std::unique_ptr<QWidget> form = makeForm_ ? makeForm_() : makeEmptySettingsForm();
-    window->setCentralWidget(form.release());
+    scroller_ = new FormScroller(form.release());
+    window->setCentralWidget(scroller_);
     if (installMenu_) {
         installMenu_(*window->menuBar(), *window);
     }
@@ -144,6 +202,11 @@ void SettingsWindowController::createWindow() {
     // field whenever it is activated.
     window->setFocusPolicy(Qt::ClickFocus);
     window->adjustSize();
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        // Without the frame yet; keepOnScreen corrects it once there is one.
+        scroller_->setHeightLimit(formHeightLimit(primary->availableGeometry(), window->height() - scroller_->height()));
+        window->adjustSize();
+    }
 
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
         window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
@@ -186,6 +249,12 @@ void SettingsWindowController::keepOnScreen() {
     if (!screen) {
         return;
     }
+    // Title bar, frame and menu bar take their part of the screen's height;
+    // the form scrolls within the rest.
+    if (scroller_) {
+        scroller_->setHeightLimit(formHeightLimit(screen->availableGeometry(),
+                                                  window->frameGeometry().height() - scroller_->height()));
+    }
     const QRect frame = window->frameGeometry();
     if (const auto top = keptOnScreenTop(screen->availableGeometry(), frame)) {
         window->move(frame.x(), *top);
@@ -206,10 +275,12 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.data()) {
         switch (event->type()) {
         case QEvent::Resize:
+        case QEvent::Show:
             keepOnScreen();
             break;
         case QEvent::Move:
             saveTimer_->start();
+            keepOnScreen();
             break;
         case QEvent::Close:
             windowClosing();

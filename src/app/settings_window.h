@@ -50,6 +50,13 @@ inline constexpr int kSettingsFormWidth = 520;
 // not open the window out of reach.
 [[nodiscard]] bool frameIsReachable(const QRect& frame, const std::vector<QRect>& usableAreas);
 
+// How tall the form may be shown on a screen whose usable area is
+// `usableArea`, below `chromeHeight` of title bar, frame and menu bar; a
+// taller form scrolls. Usable 0..600, chrome 60 → 540.
+[[nodiscard]] int formHeightLimit(const QRect& usableArea, int chromeHeight);
+
+class FormScroller;
+
 // The empty form of the right width that the window hosts until the real one
 // comes.
 [[nodiscard]] std::unique_ptr<QWidget> makeEmptySettingsForm();
@@ -65,7 +72,9 @@ inline constexpr int kSettingsFormWidth = 520;
 // field starts out focused; a second show keeps what the user focused.
 // Closing destroys the window and its form; the frame is saved on close and
 // after each move. Whenever the window's size changes, its bottom edge is
-// kept on the screen's usable area (keptOnScreenTop).
+// kept on the screen's usable area (keptOnScreenTop). A form taller than the
+// usable area leaves room for (formHeightLimit) scrolls inside the window,
+// so that its last rows stay within reach on a small screen.
 class SettingsWindowController final : public QObject {
     Q_OBJECT
 public:
@@ -103,6 +112,7 @@ private:
     FormFactory makeForm_;
     MenuInstaller installMenu_;
     QPointer<QMainWindow> window_;
+    QPointer<FormScroller> scroller_;
     QTimer* saveTimer_;
 };
 

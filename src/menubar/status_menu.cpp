@@ -5,11 +5,12 @@
 #include <QMenu>
 
 #include "menubar/menu_bar_item.h"
+#include "menubar/popup_menu.h"
 
 namespace dawnlet {
 
 std::unique_ptr<QMenu> makeStatusMenu(MenuBarItem& owner) {
-    auto menu = std::make_unique<QMenu>();
+    auto menu = std::make_unique<PopupMenu>();
 
     QAction* about = menu->addAction(QStringLiteral("About Dawnlet"));
     QObject::connect(about, &QAction::triggered, &owner, &MenuBarItem::aboutRequested);

@@ -23,7 +23,11 @@ namespace {
 // A desktop entry written on another system may end its lines in CR LF.
 constexpr std::string_view kBlanks = " \t\r";
 
-LoginItemError systemError(int error) { return {std::generic_category().message(error)}; }
+// The system's message with what it was about, so that the alert names the
+// place to look: "Can't write /home/ann/.config/autostart/...: Permission denied".
+LoginItemError systemError(std::string_view failed, const std::filesystem::path& path, int error) {
+    return {std::string(failed) + " " + path.string() + ": " + std::generic_category().message(error)};
+}
 
 // The string-value escapes of desktop entries, which come before the quoting
 // rules of Exec.
@@ -226,7 +230,9 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
         return LoginItemError{"Dawnlet can't find your home folder, so it has nowhere to put its autostart entry."};
     }
     const std::filesystem::path folder = entry_.parent_path();
-    if (const int error = createPrivateFolders(folder); error != 0) return systemError(error);
+    if (const int error = createPrivateFolders(folder); error != 0) {
+        return systemError("Can't create the folder", folder, error);
+    }
 
     // A leading dot and a suffix after ".desktop" keep a temporary file that
     // outlives a crash from being read as an entry.
@@ -235,7 +241,7 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
     temporaryName += ".XXXXXX";
     std::string temporary = (folder / temporaryName).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return systemError(errno);
+    if (fd < 0) return systemError("Can't write", entry_, errno);
     int error = ::fchmod(fd, 0644) != 0 ? errno : 0;
     if (error != 0) {
         ::close(fd);
@@ -245,7 +251,7 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
     if (error == 0 && ::rename(temporary.c_str(), entry_.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
-        return systemError(error);
+        return systemError("Can't write", entry_, error);
     }
     // The rename itself must survive a power cut too; a failure here leaves
     // a good entry, at worst the older one.
@@ -255,7 +261,7 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
 
 std::optional<LoginItemError> XdgAutostartLoginItem::removeEntry() const {
     if (entry_.empty()) return std::nullopt;
-    if (::unlink(entry_.c_str()) != 0 && errno != ENOENT) return systemError(errno);
+    if (::unlink(entry_.c_str()) != 0 && errno != ENOENT) return systemError("Can't remove", entry_, errno);
     return std::nullopt;
 }
 

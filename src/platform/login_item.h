@@ -77,8 +77,9 @@ public:
 // for runningExecutable() as it is at that moment, so that a program moved
 // while it runs writes its new place. A failed write leaves the earlier
 // entry, or none, and no temporary file. Off removes the entry; no entry is
-// already off. Failures carry strerror's text, or the refusal of
-// autostartEntryText.
+// already off. Failures carry strerror's text after what failed and where
+// ("Can't write /.../org.dawnlet.Dawnlet.desktop: Permission denied"), or the
+// refusal of autostartEntryText.
 class XdgAutostartLoginItem final : public LoginItemService {
 public:
     explicit XdgAutostartLoginItem(std::filesystem::path entry = autostartEntryPath(),

@@ -2,11 +2,14 @@
 
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -53,7 +56,162 @@ QString durationFormat() {
     return QStringLiteral("HH:mm");
 }
 
+// Whether a section holding `text` can take no further digit.
+bool sectionFilled(QDateTimeEdit::Section section, const QString& text, bool twelveHour) {
+    bool number = false;
+    const int value = text.toInt(&number);
+    if (!number) {
+        return false;
+    }
+    int digits = 2;
+    int largest = 59;
+    switch (section) {
+    case QDateTimeEdit::YearSection:
+        digits = 4;
+        largest = 9999;
+        break;
+    case QDateTimeEdit::MonthSection:
+        largest = 12;
+        break;
+    case QDateTimeEdit::DaySection:
+        largest = 31;
+        break;
+    case QDateTimeEdit::HourSection:
+        largest = twelveHour ? 12 : 23;
+        break;
+    default:
+        break;
+    }
+    return text.size() >= digits || value * 10 > largest;
+}
+
+// Keys that change the value, and so end the showing of a record's own text.
+bool editsValue(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        return !event.text().isEmpty() && event.text().front().isPrint();
+    }
+}
+
+std::int64_t clamped(std::int64_t value, std::int64_t low, std::int64_t high) {
+    return std::clamp(value, low, high);
+}
+
 }  // namespace
+
+// The editor inside a field; see FieldBox for what it adds.
+class FieldEditor final : public QDateTimeEdit {
+public:
+    explicit FieldEditor(QWidget* parent) : QDateTimeEdit(parent) { lineEdit()->installEventFilter(this); }
+
+    // Shows `text` in place of the value's own until the user edits.
+    void showInstead(const QString& text) {
+        instead_ = text;
+        refreshText();
+    }
+    void showValue() {
+        if (instead_) {
+            instead_.reset();
+            refreshText();
+        }
+    }
+    [[nodiscard]] const std::optional<QString>& shownInstead() const { return instead_; }
+
+protected:
+    [[nodiscard]] QString textFromDateTime(const QDateTime& value) const override {
+        return instead_ ? *instead_ : QDateTimeEdit::textFromDateTime(value);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (editsValue(*event)) {
+            // The edit starts from the value the field holds, now shown.
+            showValue();
+        }
+        const int section = currentSectionIndex();
+        const bool digit = !event->text().isEmpty() && event->text().front().isDigit();
+        QDateTimeEdit::keyPressEvent(event);
+        if (digit && currentSectionIndex() == section && section + 1 < sectionCount() &&
+            sectionFilled(currentSection(), sectionText(currentSection()), displayFormat().contains(QLatin1Char('a'), Qt::CaseInsensitive))) {
+            setCurrentSectionIndex(section + 1);
+            setSelectedSection(currentSection());
+        }
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        showValue();
+        QDateTimeEdit::wheelEvent(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the line edit has placed its cursor, unless the press began
+        // a selection of its own.
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            QTimer::singleShot(0, this, [this] {
+                if (!lineEdit()->hasSelectedText()) {
+                    setSelectedSection(currentSection());
+                }
+            });
+        }
+        return QDateTimeEdit::eventFilter(watched, event);
+    }
+
+private:
+    // The text shown is made again from the value, which stays the same.
+    void refreshText() {
+        const QSignalBlocker quiet(this);
+        setDateTime(dateTime());
+    }
+
+    std::optional<QString> instead_;
+};
+
+namespace {
+
+FieldEditor& fieldEditor(QDateTimeEdit* editor) {
+    return *static_cast<FieldEditor*>(editor);
+}
+
+}  // namespace
+
+QString recordText(TimeOfDay time) {
+    return QStringLiteral("%1:%2").arg(time.hour, 2, 10, QLatin1Char('0')).arg(time.minute, 2, 10, QLatin1Char('0'));
+}
+
+QString recordText(CalendarDate date, const QString& format) {
+    QString text;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar letter = format[i];
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == letter) {
+            ++run;
+        }
+        const auto number = [&text, run](std::int64_t value, int width) {
+            text += QStringLiteral("%1").arg(value, run > 1 ? width : 1, 10, QLatin1Char('0'));
+        };
+        if (letter == QLatin1Char('y')) {
+            number(date.year, static_cast<int>(std::min<qsizetype>(run, 4)));
+        } else if (letter == QLatin1Char('M')) {
+            number(date.month, 2);
+        } else if (letter == QLatin1Char('d')) {
+            number(date.day, 2);
+        } else if (letter != QLatin1Char('\'')) {
+            text += QString(run, letter);
+        }
+        i += run;
+    }
+    return text;
+}
 
 std::optional<QDateTime> fixedInstant(TimeOfDay time) {
     if (!fitsInt(time.hour) || !fitsInt(time.minute)) {
@@ -88,7 +246,7 @@ CalendarDate calendarDateIn(const QDateTime& fixed) {
 }
 
 FieldBox::FieldBox(const QString& format, Fill fill, QWidget* parent)
-    : QWidget(parent), editor_(new QDateTimeEdit(this)), format_(format), fill_(fill) {
+    : QWidget(parent), editor_(new FieldEditor(this)), format_(format), fill_(fill) {
     editor_->setTimeSpec(Qt::UTC);
     editor_->setDisplayFormat(format_);
     editor_->setFrame(false);
@@ -134,12 +292,20 @@ QSize FieldBox::sizeHint() const {
     return {editor_->width() + 2 * kSidePadding, kFieldHeight};
 }
 
-void FieldBox::display(const std::optional<QDateTime>& fixed) {
-    const QDateTime value = fixed.value_or(QDateTime::currentDateTimeUtc());
+void FieldBox::display(const std::optional<QDateTime>& fixed, const QDateTime& nearest, const QString& text) {
+    FieldEditor& editor = fieldEditor(editor_);
+    const QDateTime& value = fixed ? *fixed : nearest;
+    const std::optional<QString> instead = fixed ? std::nullopt : std::optional<QString>(text);
     // An unchanged value is left alone, and with it the editing state.
-    if (editor_->dateTime() != value) {
-        const QSignalBlocker quiet(editor_);
-        editor_->setDateTime(value);
+    if (editor.dateTime() == value && editor.shownInstead() == instead) {
+        return;
+    }
+    const QSignalBlocker quiet(editor_);
+    editor.setDateTime(value);
+    if (instead) {
+        editor.showInstead(*instead);
+    } else {
+        editor.showValue();
     }
 }
 
@@ -167,30 +333,35 @@ void FieldBox::changeEvent(QEvent* event) {
 TimeField::TimeField(bool isDuration, Fill fill, QWidget* parent)
     : FieldBox(isDuration ? durationFormat() : timeOfDayFormat(), fill, parent) {
     editor_->setDate(QDate(2001, 1, 1));
-    connect(editor_, &QDateTimeEdit::dateTimeChanged, this,
-            [this](const QDateTime& value) { emit timeEdited(timeOfDayIn(value)); });
+    time_ = timeOfDayIn(editor_->dateTime());
+    connect(editor_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+        time_ = timeOfDayIn(value);
+        emit timeEdited(time_);
+    });
 }
 
 void TimeField::setTime(TimeOfDay time) {
-    display(fixedInstant(time));
-}
-
-TimeOfDay TimeField::time() const {
-    return timeOfDayIn(editor_->dateTime());
+    time_ = time;
+    const TimeOfDay nearest{clamped(time.hour, 0, 23), clamped(time.minute, 0, 59)};
+    display(fixedInstant(time), *fixedInstant(nearest), recordText(time));
 }
 
 DateField::DateField(QWidget* parent)
     : FieldBox(fullYearFormat(QLocale().dateFormat(QLocale::ShortFormat)), &fieldTint, parent) {
-    connect(editor_, &QDateTimeEdit::dateTimeChanged, this,
-            [this](const QDateTime& value) { emit dateEdited(calendarDateIn(value)); });
+    date_ = calendarDateIn(editor_->dateTime());
+    connect(editor_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+        date_ = calendarDateIn(value);
+        emit dateEdited(date_);
+    });
 }
 
 void DateField::setDate(CalendarDate date) {
-    display(fixedInstant(date));
-}
-
-CalendarDate DateField::date() const {
-    return calendarDateIn(editor_->dateTime());
+    date_ = date;
+    const std::int64_t year = clamped(date.year, 1, 9999);
+    const std::int64_t month = clamped(date.month, 1, 12);
+    const int days = QDate(static_cast<int>(year), static_cast<int>(month), 1).daysInMonth();
+    const CalendarDate nearest{year, month, clamped(date.day, 1, days)};
+    display(fixedInstant(date), *fixedInstant(nearest), recordText(date, editor_->displayFormat()));
 }
 
 }  // namespace dawnlet

@@ -8,8 +8,6 @@
 
 #include "model/schedule.h"
 
-
-
 namespace dawnlet {
 
 // The fields keep their values as instants in one fixed calendar, Gregorian
@@ -23,9 +21,24 @@ namespace dawnlet {
 [[nodiscard]] TimeOfDay timeOfDayIn(const QDateTime& fixed);
 [[nodiscard]] CalendarDate calendarDateIn(const QDateTime& fixed);
 
+// The record's own numbers in a field's format, for a record that names no
+// instant: {24, 0} → "24:00"; {2027, 2, 30} in "dd/MM/yyyy" → "30/02/2027".
+[[nodiscard]] QString recordText(TimeOfDay time);
+[[nodiscard]] QString recordText(CalendarDate date, const QString& format);
+
 // A flat editor of a time or date on a rounded tint, 22 pixels high: no
 // frame, no buttons, arrow keys step the focused section. Its width is that
 // of the widest text its format can show, so typing never changes it.
+//
+// As in the date and time fields of desktops, a click chooses the section
+// under the pointer (typing then replaces it), and a section typed full (two
+// digits, or one that no second digit could follow, such as a 3 in the hour)
+// hands over to the next: typing 2359 into the hour gives 23:59.
+//
+// A record that names no instant (a hand-written "24:00", 30 February) shows
+// its own numbers, not some other value, and nothing is written until the
+// user edits the field; that edit starts from the nearest value the field
+// can hold (23:00 for 24:00, 28 February for the 30th).
 class FieldBox : public QWidget {
     Q_OBJECT
 public:
@@ -37,14 +50,15 @@ public:
 
 protected:
     FieldBox(const QString& format, Fill fill, QWidget* parent);
-    // Shows the instant without telling anyone; the record's own value when
-    // it names an instant, otherwise the current instant.
-    void display(const std::optional<QDateTime>& fixed);
+    // Shows the record without telling anyone: its instant `fixed`, or when
+    // it names none, its `text` over the `nearest` instant.
+    void display(const std::optional<QDateTime>& fixed, const QDateTime& nearest, const QString& text);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+    // A FieldEditor, of date_time_fields.cpp.
     QDateTimeEdit* editor_;
 
 private:
@@ -63,11 +77,15 @@ public:
 
     // Changes what is shown; sends no timeEdited.
     void setTime(TimeOfDay time);
-    [[nodiscard]] TimeOfDay time() const;
+    // What is shown: the last value set or edited.
+    [[nodiscard]] TimeOfDay time() const { return time_; }
 
 signals:
     // The user changed the value.
     void timeEdited(dawnlet::TimeOfDay time);
+
+private:
+    TimeOfDay time_;
 };
 
 // A calendar date in the user's locale format, on the 6 % tint.
@@ -77,10 +95,13 @@ public:
     explicit DateField(QWidget* parent = nullptr);
 
     void setDate(CalendarDate date);
-    [[nodiscard]] CalendarDate date() const;
+    [[nodiscard]] CalendarDate date() const { return date_; }
 
 signals:
     void dateEdited(dawnlet::CalendarDate date);
+
+private:
+    CalendarDate date_;
 };
 
 }  // namespace dawnlet

@@ -1,11 +1,14 @@
 #include "settings/open_at_login.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include <utility>
 
+#include "menubar/window_title.h"
 #include "settings/toggle_switch.h"
 
 namespace dawnlet {
@@ -22,6 +25,11 @@ void showLoginItemAlert(QWidget* parent, const QString& title, const QString& me
     box->setWindowTitle(title);
     box->setText(message);
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // A short message would leave the box too narrow for its own title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(titleFittingWidth(title, box->font()), 0, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     // open(), not exec(): no nested event loop under the tray's ticks.
     box->open();
 }

@@ -23,8 +23,8 @@ inline constexpr std::string_view kOpenAtLoginTitle = "Open at Login";
 // the user.
 using LoginAlertPresenter = std::function<void(QWidget* parent, const QString& title, const QString& message)>;
 
-// The program's presenter: a message box, modal to `parent`'s window, that
-// deletes itself when closed.
+// The program's presenter: a message box, modal to `parent`'s window, wide
+// enough for its title (titleFittingWidth), that deletes itself when closed.
 void showLoginItemAlert(QWidget* parent, const QString& title, const QString& message);
 
 // Keeps a switch showing what `service` reports, never what the user last

@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
+
+#include "menubar/popup_menu.h"
 #include "settings/form_style.h"
 
 namespace dawnlet {
@@ -20,13 +23,18 @@ constexpr std::array<Frequency, 3> kFrequencies = {Frequency::daily, Frequency::
 
 }  // namespace
 
-FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new QMenu(this)) {
+FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new PopupMenu(this)) {
     setFixedWidth(kMenuWidth);
     setFocusPolicy(Qt::StrongFocus);
+    // One choice of three: the styles mark the current entry as a radio
+    // item, not as a check box.
+    auto* group = new QActionGroup(menu_);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (std::size_t i = 0; i < kFrequencies.size(); ++i) {
         const Frequency choice = kFrequencies[i];
         QAction* entry = menu_->addAction(QString::fromUtf8(textValue(choice)));
         entry->setCheckable(true);
+        group->addAction(entry);
         connect(entry, &QAction::triggered, this, [this, choice] {
             // The mark follows the stored value, not the click.
             setFrequency(frequency_);
@@ -35,6 +43,12 @@ FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new Q
         entries_[i] = entry;
     }
     setMenu(menu_);
+    // The menu opens with the current entry under the keyboard, as a
+    // pop-up button's does.
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        const auto current = std::find(kFrequencies.begin(), kFrequencies.end(), frequency_);
+        menu_->setActiveAction(entries_[static_cast<std::size_t>(current - kFrequencies.begin())]);
+    });
     setFrequency(Frequency::daily);
 }
 

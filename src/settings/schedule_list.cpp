@@ -19,14 +19,14 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
-#include "settings/date_time_fields.h"
+#include "menubar/popup_menu.h"
 #include "settings/form_style.h"
 #include "settings/list_model.h"
-#include "settings/row_controls.h"
+#include "settings/list_scroll_bar.h"
 #include "settings/schedule_row.h"
-#include "settings/toggle_switch.h"
 
 namespace dawnlet {
 namespace {
@@ -40,6 +40,9 @@ constexpr int kPlusSize = 22;
 constexpr int kScrollMs = 250;
 constexpr int kAutoScrollMs = 1000 / 60;
 constexpr double kDragThreshold = 3;
+// Rows built per turn of the event loop once the first screen is drawn:
+// short enough that a click in between is not kept waiting.
+constexpr int kBuildBudgetMs = 8;
 
 void paintSeparator(QWidget& row) {
     QPainter painter(&row);
@@ -47,14 +50,14 @@ void paintSeparator(QWidget& row) {
 }
 
 // Delete in red, as a step that cannot be taken back.
-class RowMenu final : public QMenu {
+class RowMenu final : public PopupMenu {
 public:
-    using QMenu::QMenu;
+    using PopupMenu::PopupMenu;
     void setDestructive(const QAction* action) { destructive_ = action; }
 
 protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
-        QMenu::initStyleOption(option, action);
+        PopupMenu::initStyleOption(option, action);
         if (action == destructive_) {
             const QColor red(0xd7, 0x30, 0x2a);
             option->palette.setColor(QPalette::Text, red);
@@ -196,10 +199,10 @@ QMenu* ScheduleListRow::makeContextMenu(QWidget* parent) {
     return menu;
 }
 
-void ScheduleListRow::contextMenuEvent(QContextMenuEvent* event) {
+void ScheduleListRow::popUpContextMenu(const QPoint& globalPos) {
     QMenu* menu = makeContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu->popup(globalPos);
 }
 
 void ScheduleListRow::paintEvent(QPaintEvent*) {
@@ -264,7 +267,6 @@ void PlusButton::paintEvent(QPaintEvent*) {
 AddScheduleRow::AddScheduleRow(QWidget* parent) : SlidingRow(parent), button_(new PlusButton(this)) {
     setFixedHeight(kRowPitch);
     setToolTip(QStringLiteral("Add Schedule"));
-    setAccessibleName(QStringLiteral("Add Schedule"));
 }
 
 void AddScheduleRow::paintEvent(QPaintEvent*) {
@@ -279,22 +281,37 @@ ScheduleListBox::ScheduleListBox(const FormClock& clock, QWidget* parent)
     : QWidget(parent),
       clock_(clock),
       scroll_(new QScrollArea(this)),
+      bar_(new ListScrollBar(scroll_->verticalScrollBar(), this)),
       content_(new QWidget),
       addRow_(new AddScheduleRow(content_)),
       outline_(new ListOutline(this)),
-      autoScroll_(new QTimer(this)) {
+      autoScroll_(new QTimer(this)),
+      builder_(new QTimer(this)) {
     setFixedWidth(kListWidth);
     autoScroll_->setInterval(kAutoScrollMs);
     autoScroll_->setTimerType(Qt::PreciseTimer);
     connect(autoScroll_, &QTimer::timeout, this, &ScheduleListBox::autoScrollTick);
+    builder_->setSingleShot(true);
+    connect(builder_, &QTimer::timeout, this, [this] {
+        buildRows(schedules_.size(), kBuildBudgetMs);
+        if (rows_.size() < schedules_.size()) {
+            builder_->start();
+        }
+    });
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar of our own lies over the rows; this one would narrow them.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
-    content_->setAutoFillBackground(false);
     scroll_->setWidget(content_);
+    // setWidget turns the content's fill on, which would paint the rows in
+    // the window colour over the box's own.
+    content_->setAutoFillBackground(false);
     scroll_->viewport()->installEventFilter(this);
+    content_->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScheduleListBox::buildRowsInView);
     // Tab goes to the controls, not to the scroll area itself.
     scroll_->setFocusPolicy(Qt::NoFocus);
     connect(addRow_->button(), &QAbstractButton::clicked, this, &ScheduleListBox::addSchedule);
@@ -325,33 +342,53 @@ ScheduleListRow* ScheduleListBox::makeRow(const ScheduleParameters& schedule) {
             setHovered(std::nullopt);
         }
     });
+    connect(row->row(), &ScheduleRow::controlsAdded, this, &ScheduleListBox::watchPointer);
     row->resize(content_->width(), kRowPitch);
     watchPointer(row);
     return row;
 }
 
 void ScheduleListBox::setSchedules(std::vector<ScheduleParameters> schedules) {
+    builder_->stop();
     for (ScheduleListRow* row : rows_) {
         delete row;
     }
     rows_.clear();
     schedules_ = std::move(schedules);
-    for (const ScheduleParameters& schedule : schedules_) {
-        ScheduleListRow* row = makeRow(schedule);
-        row->show();
-        rows_.push_back(row);
-    }
     fitContent();
     placeRows(nullptr, 0);
+    buildRowsInView();
     emit orderChanged();
 }
 
+void ScheduleListBox::buildRows(std::size_t until, int budgetMs) {
+    until = std::min(until, schedules_.size());
+    if (rows_.size() >= until) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds{budgetMs};
+    while (rows_.size() < until && (budgetMs < 0 || Clock::now() < deadline)) {
+        ScheduleListRow* row = makeRow(schedules_[rows_.size()]);
+        row->placeAt(static_cast<int>(rows_.size()) * kRowPitch);
+        rows_.push_back(row);
+        row->show();
+    }
+}
+
+void ScheduleListBox::buildRowsInView() {
+    const int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+    buildRows(static_cast<std::size_t>(std::max(0, bottom + kRowPitch - 1) / kRowPitch));
+}
+
 void ScheduleListBox::fitContent() {
-    const bool scrolls = listScrolls(schedules_.size());
-    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setFixedHeight(listBoxHeight(schedules_.size()));
     scroll_->setGeometry(rect());
     outline_->setGeometry(rect());
+    bar_->setGeometry(width() - ListScrollBar::kWidth - 1, 1, ListScrollBar::kWidth, height() - 2);
+    bar_->setVisible(listScrolls(schedules_.size()));
+    bar_->raise();
+    outline_->raise();
     const int width = scroll_->viewport()->width();
     content_->resize(width, static_cast<int>(schedules_.size() + 1) * kRowPitch);
     for (ScheduleListRow* row : rows_) {
@@ -369,7 +406,7 @@ void ScheduleListBox::placeRows(const QEasingCurve* curve, int ms) {
             rows_[i]->placeAt(y, curve, ms);
         }
     }
-    addRow_->placeAt(static_cast<int>(rows_.size()) * kRowPitch, curve, ms);
+    addRow_->placeAt(static_cast<int>(schedules_.size()) * kRowPitch, curve, ms);
 }
 
 void ScheduleListBox::bringIn(QWidget* row) {
@@ -403,6 +440,7 @@ void ScheduleListBox::fadeOutAndDelete(QWidget* row) {
 }
 
 void ScheduleListBox::addSchedule() {
+    completeRows();
     const ScheduleParameters schedule = newSchedule(clock_.now(), clock_.calendar());
     schedules_.push_back(schedule);
     ScheduleListRow* row = makeRow(schedule);
@@ -415,6 +453,7 @@ void ScheduleListBox::addSchedule() {
 }
 
 void ScheduleListBox::duplicateSchedule(const Uuid& id) {
+    completeRows();
     const auto index = duplicateInList(schedules_, id);
     if (!index) {
         return;
@@ -428,6 +467,7 @@ void ScheduleListBox::duplicateSchedule(const Uuid& id) {
 }
 
 void ScheduleListBox::deleteSchedule(const Uuid& id) {
+    completeRows();
     if (!removeFromList(schedules_, id)) {
         return;
     }
@@ -445,6 +485,7 @@ void ScheduleListBox::deleteSchedule(const Uuid& id) {
 }
 
 void ScheduleListBox::moveSchedule(const Uuid& id, int direction) {
+    completeRows();
     const auto from = indexOf(schedules_, id);
     if (!from || !moveInList(schedules_, id, direction)) {
         return;
@@ -463,32 +504,38 @@ void ScheduleListBox::editSchedule(const ScheduleParameters& schedule) {
         return;
     }
     schedules_[*index] = schedule;
-    if (ScheduleListRow* row = rows_[*index]; row->row()->schedule() != schedule) {
-        row->row()->setSchedule(schedule);
+    // A row not built yet is built from the list as it is then.
+    if (*index < rows_.size() && rows_[*index]->row()->schedule() != schedule) {
+        rows_[*index]->row()->setSchedule(schedule);
     }
     emit schedulesChanged();
 }
 
-ScheduleListRow* ScheduleListBox::rowFor(const Uuid& id) const {
+ScheduleListRow* ScheduleListBox::builtRowFor(const Uuid& id) const {
     const auto found = std::find_if(rows_.begin(), rows_.end(), [&id](ScheduleListRow* row) { return row->id() == id; });
     return found == rows_.end() ? nullptr : *found;
 }
 
-std::vector<ScheduleListRow*> ScheduleListBox::rowsInOrder() const {
+ScheduleListRow* ScheduleListBox::rowFor(const Uuid& id) {
+    completeRows();
+    return builtRowFor(id);
+}
+
+std::vector<ScheduleListRow*> ScheduleListBox::rowsInOrder() {
+    completeRows();
     return rows_;
 }
 
-std::vector<QWidget*> ScheduleListBox::tabChain() const {
+QScrollBar* ScheduleListBox::scrollBar() const {
+    return bar_;
+}
+
+std::vector<QWidget*> ScheduleListBox::tabChain() {
+    completeRows();
     std::vector<QWidget*> chain;
     for (ScheduleListRow* row : rows_) {
-        ScheduleRow* controls = row->row();
-        chain.push_back(controls->frequencyMenu());
-        for (Weekday day : kAllWeekdays) {
-            chain.push_back(controls->weekdayPicker()->cell(day));
-        }
-        chain.push_back(controls->dateField()->editor());
-        chain.push_back(controls->timeField()->editor());
-        chain.push_back(controls->enabledSwitch());
+        const std::vector<QWidget*> stops = row->row()->tabStops();
+        chain.insert(chain.end(), stops.begin(), stops.end());
     }
     chain.push_back(addRow_->button());
     return chain;
@@ -513,13 +560,13 @@ void ScheduleListBox::setHovered(const std::optional<Uuid>& id) {
         return;
     }
     if (hovered_) {
-        if (ScheduleListRow* row = rowFor(*hovered_)) {
+        if (ScheduleListRow* row = builtRowFor(*hovered_)) {
             row->handle()->setShown(false);
         }
     }
     hovered_ = id;
     if (hovered_) {
-        if (ScheduleListRow* row = rowFor(*hovered_)) {
+        if (ScheduleListRow* row = builtRowFor(*hovered_)) {
             row->handle()->setShown(true);
         }
     }
@@ -541,9 +588,20 @@ bool ScheduleListBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
         fitContent();
     }
+    // The first screen is being drawn; the rows below it come next.
+    if (watched == content_ && event->type() == QEvent::Paint && rows_.size() < schedules_.size() &&
+        !builder_->isActive()) {
+        builder_->start();
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (watched->isWidgetType() && moveByKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event))) {
+        if (watched->isWidgetType() && (moveByKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)) ||
+                                        openRowMenu(static_cast<QWidget*>(watched), event))) {
+            return true;
+        }
+        break;
+    case QEvent::ContextMenu:
+        if (watched->isWidgetType() && openRowMenu(static_cast<QWidget*>(watched), event)) {
             return true;
         }
         break;
@@ -583,6 +641,27 @@ bool ScheduleListBox::moveByKey(QWidget* widget, QKeyEvent* event) {
         return false;
     }
     moveSchedule(row->id(), event->key() == Qt::Key_Up ? -1 : 1);
+    return true;
+}
+
+bool ScheduleListBox::openRowMenu(QWidget* widget, QEvent* event) {
+    QPoint globalPos;
+    if (event->type() == QEvent::ContextMenu) {
+        // From the pointer or the Menu key, over a field's own edit menu.
+        globalPos = static_cast<QContextMenuEvent*>(event)->globalPos();
+    } else {
+        // Shift+F10, the other key desktops open context menus with.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier) {
+            return false;
+        }
+        globalPos = widget->mapToGlobal(widget->rect().center());
+    }
+    ScheduleListRow* row = enclosingRow(widget);
+    if (!row) {
+        return false;
+    }
+    row->popUpContextMenu(globalPos);
     return true;
 }
 
@@ -641,6 +720,7 @@ bool ScheduleListBox::filterRowPointer(QWidget* widget, QEvent* event) {
 }
 
 void ScheduleListBox::dragChanged(const Uuid& id, double translation) {
+    completeRows();
     const auto index = indexOf(schedules_, id);
     if (!index) {
         return;

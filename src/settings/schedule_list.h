@@ -15,6 +15,7 @@ class QEasingCurve;
 class QKeyEvent;
 class QMenu;
 class QScrollArea;
+class QScrollBar;
 class QTimer;
 class QVariantAnimation;
 
@@ -59,9 +60,10 @@ private:
 
 // One schedule in the list box: the handle's 20-pixel column, the schedule's
 // row, 10 pixels at the trailing end, a separator along the bottom; 42
-// pixels high. Its context menu offers "Duplicate" and "Delete", and
-// assistive technologies get the actions "Move Up" and "Move Down", which
-// Alt+Up and Alt+Down give the keyboard.
+// pixels high. Its context menu offers "Duplicate" and "Delete" anywhere on
+// the row, over its controls too (the list box sees to that), and assistive
+// technologies get the actions "Move Up" and "Move Down", which Alt+Up and
+// Alt+Down give the keyboard.
 class ScheduleListRow final : public SlidingRow {
     Q_OBJECT
 public:
@@ -75,6 +77,8 @@ public:
     void requestMove(int direction) { emit moveRequested(id_, direction); }
     // The context menu, built afresh each time; for the event and for tests.
     [[nodiscard]] QMenu* makeContextMenu(QWidget* parent);
+    // Opens that menu at `globalPos`; it goes when closed.
+    void popUpContextMenu(const QPoint& globalPos);
     // Drawn lifted while dragged: on the list's background, with a shadow,
     // without its separator.
     void setLifted(bool lifted);
@@ -89,7 +93,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -112,7 +115,8 @@ protected:
 };
 
 // The last row: the plus button 15 pixels from the leading edge, "Add
-// Schedule" as tooltip and accessible name.
+// Schedule" as the row's tooltip. Only the button carries the name for
+// assistive technologies, so that a screen reader meets it once.
 class AddScheduleRow final : public SlidingRow {
     Q_OBJECT
 public:
@@ -129,11 +133,18 @@ private:
 
 // The schedule list box: one row per schedule, then the plus row, in a
 // rounded, outlined box 480 wide and (visible rows + 1) × 42 high that
-// scrolls only past 10 schedules. It owns the list while the form is open
+// scrolls only past 10 schedules, with a thin bar laid over the rows' edge
+// so that they keep the full width. It owns the list while the form is open
 // and says after each change, made by the user or by one of the operations
 // below, that the list changed. Rows are kept by id: an edit in a row
 // touches that row alone; add, duplicate and delete fade rows in or out
 // (0.2 s ease-out) while the others glide; moves use the spring.
+//
+// A long list shows its first screen first: setSchedules builds the rows the
+// box shows, and the others once the box has been drawn, a few at a time
+// between events (rows scrolled into view at once). Everything that needs
+// every row (the operations, a drag, rowFor, rowsInOrder, tabChain) builds
+// the rest first.
 class ScheduleListBox final : public QWidget {
     Q_OBJECT
 public:
@@ -152,14 +163,18 @@ public:
     void moveSchedule(const Uuid& id, int direction);
     void editSchedule(const ScheduleParameters& schedule);
 
-    [[nodiscard]] ScheduleListRow* rowFor(const Uuid& id) const;
-    [[nodiscard]] std::vector<ScheduleListRow*> rowsInOrder() const;
+    [[nodiscard]] ScheduleListRow* rowFor(const Uuid& id);
+    [[nodiscard]] std::vector<ScheduleListRow*> rowsInOrder();
     [[nodiscard]] AddScheduleRow* addRow() const { return addRow_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+    // The bar shown over the rows while the list scrolls.
+    [[nodiscard]] QScrollBar* scrollBar() const;
     [[nodiscard]] const std::optional<Uuid>& hoveredRow() const { return hovered_; }
+    // How many rows exist yet; the rest are still to be built.
+    [[nodiscard]] std::size_t builtRows() const { return rows_.size(); }
 
     // The widgets a Tab walks through, in list order, for the form to chain.
-    [[nodiscard]] std::vector<QWidget*> tabChain() const;
+    [[nodiscard]] std::vector<QWidget*> tabChain();
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -196,6 +211,8 @@ private:
     // The pointer's part in the gesture, seen on the row and its controls.
     bool filterRowPointer(QWidget* widget, QEvent* event);
     bool moveByKey(QWidget* widget, QKeyEvent* event);
+    // The row's menu for a context menu event or Shift+F10 on any part of it.
+    bool openRowMenu(QWidget* widget, QEvent* event);
     void watchPointer(QWidget* row);
     void layoutDrag();
     void cancelDrag();
@@ -203,6 +220,12 @@ private:
     void scrollBy(double delta);
 
     ScheduleListRow* makeRow(const ScheduleParameters& schedule);
+    // Builds the rows not built yet, in list order: all of them, or those up
+    // to index `until` (exclusive), or as many as fit in `budgetMs`.
+    void buildRows(std::size_t until, int budgetMs = -1);
+    void completeRows() { buildRows(schedules_.size()); }
+    void buildRowsInView();
+    [[nodiscard]] ScheduleListRow* builtRowFor(const Uuid& id) const;
     // Puts every row at its slot; rows already on screen glide there.
     void placeRows(const QEasingCurve* curve, int ms);
     void fitContent();
@@ -216,6 +239,7 @@ private:
     std::vector<ScheduleParameters> schedules_;
     std::vector<ScheduleListRow*> rows_;
     QScrollArea* scroll_;
+    QScrollBar* bar_;
     QWidget* content_;
     AddScheduleRow* addRow_;
     QWidget* outline_;
@@ -223,6 +247,8 @@ private:
     std::optional<Press> press_;
     std::optional<RowDrag> drag_;
     QTimer* autoScroll_;
+    // Builds the rows below the first screen between events.
+    QTimer* builder_;
     // The part of a pixel the scroll steps have not yet moved.
     double scrollRemainder_ = 0;
 };

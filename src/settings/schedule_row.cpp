@@ -32,8 +32,6 @@ ScheduleRow::ScheduleRow(const ScheduleParameters& schedule, const FormClock& cl
       clock_(clock),
       frequency_(new FrequencyMenu(this)),
       connecting_(new QLabel(this)),
-      weekdays_(new WeekdayPicker(this)),
-      date_(new DateField(this)),
       at_(new QLabel(QStringLiteral("at"), this)),
       time_(new TimeField(false, &fieldTint, this)),
       enabled_(new ToggleSwitch(this)) {
@@ -42,18 +40,15 @@ ScheduleRow::ScheduleRow(const ScheduleParameters& schedule, const FormClock& cl
     layout->setSpacing(kSpacing);
     connecting_->setFixedWidth(kConnectingWordWidth);
     at_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    date_->editor()->setAccessibleName(QStringLiteral("Date"));
     time_->editor()->setAccessibleName(QStringLiteral("Time"));
     enabled_->setAccessibleName(QStringLiteral("Enabled"));
-    for (QWidget* child : std::initializer_list<QWidget*>{frequency_, connecting_, weekdays_, date_, at_, time_}) {
+    for (QWidget* child : std::initializer_list<QWidget*>{frequency_, connecting_, at_, time_}) {
         layout->addWidget(child, 0, Qt::AlignVCenter);
     }
     layout->addStretch(1);
     layout->addWidget(enabled_, 0, Qt::AlignVCenter);
 
     frequency_->setFrequency(schedule_.frequency);
-    weekdays_->setDays(schedule_.weekdays);
-    date_->setDate(schedule_.date);
     time_->setTime(schedule_.time);
     enabled_->setChecked(schedule_.isEnabled);
     showFrequencyGroup(schedule_.frequency);
@@ -61,10 +56,6 @@ ScheduleRow::ScheduleRow(const ScheduleParameters& schedule, const FormClock& cl
     connect(frequency_, &FrequencyMenu::frequencyChosen, this, [this](Frequency chosen) {
         write(withFrequency(schedule_, chosen, clock_.now(), clock_.calendar()));
     });
-    connect(weekdays_, &WeekdayPicker::daysChosen, this,
-            [this](WeekdaySet days) { write(changed(schedule_, &ScheduleParameters::weekdays, days)); });
-    connect(date_, &DateField::dateEdited, this,
-            [this](CalendarDate day) { write(changed(schedule_, &ScheduleParameters::date, day)); });
     connect(time_, &TimeField::timeEdited, this,
             [this](TimeOfDay clockTime) { write(changed(schedule_, &ScheduleParameters::time, clockTime)); });
     connect(enabled_, &ToggleSwitch::clicked, this,
@@ -83,10 +74,12 @@ void ScheduleRow::setSchedule(const ScheduleParameters& schedule) {
         frequency_->setFrequency(schedule.frequency);
         showFrequencyGroup(schedule.frequency);
     }
-    if (schedule.weekdays != weekdays_->days()) {
+    if (weekdays_ && schedule.weekdays != weekdays_->days()) {
         weekdays_->setDays(schedule.weekdays);
     }
-    date_->setDate(schedule.date);
+    if (date_) {
+        date_->setDate(schedule.date);
+    }
     time_->setTime(schedule.time);
     if (schedule.isEnabled != enabled_->isChecked()) {
         enabled_->setChecked(schedule.isEnabled);
@@ -95,10 +88,47 @@ void ScheduleRow::setSchedule(const ScheduleParameters& schedule) {
 }
 
 void ScheduleRow::showFrequencyGroup(Frequency frequency) {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    if (frequency == Frequency::weekly && !weekdays_) {
+        weekdays_ = new WeekdayPicker(this);
+        weekdays_->setDays(schedule_.weekdays);
+        row->insertWidget(row->indexOf(connecting_) + 1, weekdays_, 0, Qt::AlignVCenter);
+        connect(weekdays_, &WeekdayPicker::daysChosen, this,
+                [this](WeekdaySet days) { write(changed(schedule_, &ScheduleParameters::weekdays, days)); });
+        emit controlsAdded(weekdays_);
+    }
+    if (frequency == Frequency::once && !date_) {
+        date_ = new DateField(this);
+        date_->editor()->setAccessibleName(QStringLiteral("Date"));
+        date_->setDate(schedule_.date);
+        row->insertWidget(row->indexOf(at_), date_, 0, Qt::AlignVCenter);
+        connect(date_, &DateField::dateEdited, this,
+                [this](CalendarDate day) { write(changed(schedule_, &ScheduleParameters::date, day)); });
+        emit controlsAdded(date_);
+    }
     connecting_->setText(frequency == Frequency::daily ? QStringLiteral("at") : QStringLiteral("on"));
-    weekdays_->setVisible(frequency == Frequency::weekly);
-    date_->setVisible(frequency == Frequency::once);
+    if (weekdays_) {
+        weekdays_->setVisible(frequency == Frequency::weekly);
+    }
+    if (date_) {
+        date_->setVisible(frequency == Frequency::once);
+    }
     at_->setVisible(frequency != Frequency::daily);
+}
+
+std::vector<QWidget*> ScheduleRow::tabStops() const {
+    std::vector<QWidget*> stops{frequency_};
+    if (schedule_.frequency == Frequency::weekly && weekdays_) {
+        for (Weekday day : kAllWeekdays) {
+            stops.push_back(weekdays_->cell(day));
+        }
+    }
+    if (schedule_.frequency == Frequency::once && date_) {
+        stops.push_back(date_->editor());
+    }
+    stops.push_back(time_->editor());
+    stops.push_back(enabled_);
+    return stops;
 }
 
 }  // namespace dawnlet

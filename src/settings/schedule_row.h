@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 #include "model/schedule.h"
 #include "settings/form_clock.h"
 
@@ -22,7 +24,8 @@ class WeekdayPicker;
 // Every edit goes out at once as the whole changed schedule; the row itself
 // shows what it is given (setSchedule), never its own guess. A change to
 // once from another frequency also proposes the next day on which the time
-// lies ahead (withFrequency).
+// lies ahead (withFrequency). The day cells and the date field are made when
+// the row first shows a weekly or a once schedule: most rows never need both.
 class ScheduleRow final : public QWidget {
     Q_OBJECT
 public:
@@ -33,16 +36,23 @@ public:
     [[nodiscard]] const ScheduleParameters& schedule() const { return schedule_; }
 
     [[nodiscard]] FrequencyMenu* frequencyMenu() const { return frequency_; }
+    // nullptr until the row has shown a weekly schedule.
     [[nodiscard]] WeekdayPicker* weekdayPicker() const { return weekdays_; }
+    // nullptr until the row has shown a once schedule.
     [[nodiscard]] DateField* dateField() const { return date_; }
     [[nodiscard]] TimeField* timeField() const { return time_; }
     [[nodiscard]] ToggleSwitch* enabledSwitch() const { return enabled_; }
     // "at" for daily, "on" otherwise; 16 pixels wide whatever the word.
     [[nodiscard]] QLabel* connectingWord() const { return connecting_; }
     [[nodiscard]] QLabel* atWord() const { return at_; }
+    // The controls a Tab stops at, in reading order: the menu, the day cells
+    // or the date, the time, the switch.
+    [[nodiscard]] std::vector<QWidget*> tabStops() const;
 
 signals:
     void edited(const dawnlet::ScheduleParameters& schedule);
+    // The day cells or the date field were just made.
+    void controlsAdded(QWidget* controls);
 
 private:
     void showFrequencyGroup(Frequency frequency);
@@ -52,8 +62,8 @@ private:
     const FormClock& clock_;
     FrequencyMenu* frequency_;
     QLabel* connecting_;
-    WeekdayPicker* weekdays_;
-    DateField* date_;
+    WeekdayPicker* weekdays_ = nullptr;
+    DateField* date_ = nullptr;
     QLabel* at_;
     TimeField* time_;
     ToggleSwitch* enabled_;

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,6 +23,7 @@
 #include "settings/date_time_fields.h"
 #include "settings/form_style.h"
 #include "settings/list_model.h"
+#include "settings/radio_button.h"
 #include "settings/schedule_list.h"
 #include "settings/toggle_switch.h"
 #include "time/host_zone.h"
@@ -127,8 +128,8 @@ SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOpt
     auto* radios = new QVBoxLayout(menuItemGroup_);
     radios->setContentsMargins(0, 0, 0, 0);
     radios->setSpacing(kRadioSpacing);
-    always_ = new QRadioButton(QStringLiteral("Always"), menuItemGroup_);
-    counting_ = new QRadioButton(QStringLiteral("When Counting Down (Re-launch for Settings)"), menuItemGroup_);
+    always_ = new RadioButton(QStringLiteral("Always"), menuItemGroup_);
+    counting_ = new RadioButton(QStringLiteral("When Counting Down (Re-launch for Settings)"), menuItemGroup_);
     for (QRadioButton* button : {always_, counting_}) {
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         radios->addWidget(button, 0, Qt::AlignLeft);
@@ -163,8 +164,18 @@ SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOpt
     connect(list_, &ScheduleListBox::schedulesChanged, this, &SchedulerView::schedulesChanged);
     connect(start_, &TimeField::timeEdited, this, [this](TimeOfDay value) { storeBound(true, value); });
     connect(end_, &TimeField::timeEdited, this, [this](TimeOfDay value) { storeBound(false, value); });
-    connect(always_, &QRadioButton::clicked, this, [this] { storeVisibility(true); });
-    connect(counting_, &QRadioButton::clicked, this, [this] { storeVisibility(false); });
+    // A click stores the choice also when it was on already; a button turned
+    // on otherwise (an arrow key, an assistive technology's Toggle) stores
+    // it too. The store's own value is set with the signals blocked.
+    for (QRadioButton* button : {always_, counting_}) {
+        const bool always = button == always_;
+        connect(button, &QRadioButton::clicked, this, [this, always] { storeVisibility(always); });
+        connect(button, &QRadioButton::toggled, this, [this, always](bool on) {
+            if (on) {
+                storeVisibility(always);
+            }
+        });
+    }
     // clicked, not toggled: refresh sets the switch from the store too.
     connect(reminder_, &ToggleSwitch::clicked, this, &SchedulerView::storeReminder);
 
@@ -212,13 +223,25 @@ void SchedulerView::saveSchedules() {
     if (!hasLoaded_) {
         return;
     }
+    const std::string encoded = encodeSchedules(list_->schedules());
+    // The file is written only for a real change: rewriting it would cost
+    // the comments the user keeps in it.
+    if (store_.bytes(keys::schedules.name) == encoded) {
+        return;
+    }
     if (undecodable_) {
         if (options_.keepUndecodable && !options_.keepUndecodable(*undecodable_)) {
             return;
         }
         undecodable_.reset();
     }
-    store_.setBytes(keys::schedules.name, encodeSchedules(list_->schedules()));
+    store_.setBytes(keys::schedules.name, encoded);
+}
+
+void SchedulerView::storeText(std::string_view key, const std::string& value) {
+    if (store_.text(key) != value) {
+        store_.setText(key, value);
+    }
 }
 
 void SchedulerView::schedulesChanged() {
@@ -227,13 +250,13 @@ void SchedulerView::schedulesChanged() {
 }
 
 void SchedulerView::storeBound(bool start, TimeOfDay value) {
-    store_.setText(start ? keys::countdownStart.name : keys::countdownEnd.name, boundText(value));
+    storeText(start ? keys::countdownStart.name : keys::countdownEnd.name, boundText(value));
     refresh();
 }
 
 void SchedulerView::storeVisibility(bool always) {
-    store_.setText(keys::showMenu.name,
-                   textValue(always ? MenuItemVisibility::always : MenuItemVisibility::counting));
+    storeText(keys::showMenu.name, std::string(textValue(always ? MenuItemVisibility::always
+                                                                   : MenuItemVisibility::counting)));
     refresh();
 }
 
@@ -247,8 +270,12 @@ void SchedulerView::refresh() {
     end_->setTime(boundOrDefault(store_.text(keys::countdownEnd.name), keys::countdownEnd));
     const bool always = menuItemVisibility(store_.text(keys::showMenu.name)) == MenuItemVisibility::always;
     // The stored value alone decides which one is on; checking one turns
-    // the other off.
-    (always ? always_ : counting_)->setChecked(true);
+    // the other off. No wish of the user's, so nothing is stored.
+    {
+        const QSignalBlocker quietAlways(always_);
+        const QSignalBlocker quietCounting(counting_);
+        (always ? always_ : counting_)->setChecked(true);
+    }
     reminder_->setChecked(flagIsOn(store_.text(keys::windDownReminder.name)));
 
     const StoredSettings bounds = storedBounds(store_);
@@ -272,10 +299,14 @@ void SchedulerView::updatePreview(Instant minuteStart, bool force) {
     if (countdown) {
         shown.emplace(countdown->text, countdown->progress);
     }
-    if (force || shown != previewShown_) {
+    // Drawn for the screen the form is on, so that it is as sharp as the text.
+    const double scale = devicePixelRatioF();
+    if (force || shown != previewShown_ || scale != previewScale_) {
         previewShown_ = shown;
+        previewScale_ = scale;
         if (shown) {
-            preview_->setPixmap(QPixmap::fromImage(badgeImage(shown->first, shown->second, true)));
+            const BadgeEnvironment environment{appearanceOf(palette()), palette().color(QPalette::WindowText), scale};
+            preview_->setPixmap(QPixmap::fromImage(badgeImage(shown->first, shown->second, true, environment)));
             preview_->setAccessibleName(QString::fromUtf8(shown->first) + QStringLiteral(" until wake up"));
         } else {
             preview_->clear();
@@ -336,6 +367,14 @@ bool SchedulerView::focusNextPrevChild(bool next) {
 void SchedulerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), formBackground(palette()));
+}
+
+bool SchedulerView::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        // Another screen may have another scale.
+        updatePreview(std::chrono::floor<std::chrono::minutes>(clock_.now()), false);
+    }
+    return QWidget::event(event);
 }
 
 void SchedulerView::changeEvent(QEvent* event) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/schedule.h"
 #include "platform/settings_store.h"
@@ -51,7 +52,9 @@ struct SchedulerOptions {
 // The other settings are read at every refresh (each change, and once a
 // second, so another writer's change shows within a second) and written
 // when the user changes their control; a stored bound that does not parse
-// shows its default and stays as it is until edited.
+// shows its default and stays as it is until edited. A write that would
+// store what is stored already is left out, so the settings file keeps its
+// bytes, the user's comments among them, until something really changes.
 class SchedulerView final : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +81,7 @@ public:
     void minuteStarted();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -86,6 +90,7 @@ protected:
 private:
     void load();
     void saveSchedules();
+    void storeText(std::string_view key, const std::string& value);
     void schedulesChanged();
     void storeBound(bool start, TimeOfDay value);
     void storeVisibility(bool always);
@@ -117,6 +122,7 @@ private:
 
     // What the preview shows, so that it is drawn again only on a change.
     std::optional<std::pair<std::string, double>> previewShown_;
+    double previewScale_ = 0;
 };
 
 // The form with the system's clock and the user's current zone.

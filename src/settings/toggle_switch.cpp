@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include "menubar/popup_menu.h"
 #include "settings/form_style.h"
 
 namespace dawnlet {
@@ -58,6 +59,18 @@ void ToggleSwitch::slideKnob() {
     slide_->start();
 }
 
+QColor ToggleSwitch::trackColour(bool on) const {
+    const QPalette& colours = palette();
+    QColor track = colours.color(on ? QPalette::Highlight : QPalette::WindowText);
+    if (!on) {
+        track.setAlphaF(0.3F);
+    }
+    // A switch sits on the list box or on the form; either way its track
+    // must stand out, or an off switch in a light theme is barely there.
+    track = withContrast(track, listBackground(colours), kIndicatorContrast);
+    return withContrast(track, formBackground(colours), kIndicatorContrast);
+}
+
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -65,9 +78,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double radius = track.height() / 2;
 
     const QPalette& colours = palette();
-    QColor off = colours.color(QPalette::WindowText);
-    off.setAlphaF(0.18F);
-    const QColor on = colours.color(QPalette::Highlight);
+    const QColor off = trackColour(false);
+    const QColor on = trackColour(true);
     QColor fill;
     fill.setRgbF(static_cast<float>(off.redF() + (on.redF() - off.redF()) * knob_),
                  static_cast<float>(off.greenF() + (on.greenF() - off.greenF()) * knob_),

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "menubar/menu_bar_item.h"
+#include "menubar/window_title.h"
 #include "platform/qsettings_store.h"
 #include "platform/single_instance.h"
 #include "support/fake_status_item.h"
@@ -290,6 +291,9 @@ TEST(AboutTest, OneDialogWithNameVersionAndCredits) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Dawnlet"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Version 0."))) << all.toStdString();
     EXPECT_TRUE(all.contains(aboutCredits().authorsLine)) << all.toStdString();
+    // Wide enough that the desktop's title bar shows "About Dawnlet" whole.
+    QApplication::processEvents();
+    EXPECT_GE(dialog->width(), titleFittingWidth(dialog->windowTitle(), dialog->font()));
 
     dialog->close();
     settle();

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -182,6 +184,54 @@ TEST_F(SettingsWindowTest, AFrameSavedOffScreenLeavesTheWindowCentred) {
     settle();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(area.contains(controller.window()->frameGeometry().center()));
+}
+
+TEST_F(SettingsWindowTest, AFormTallerThanTheScreenScrollsInsideTheWindow) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        int formHeight;
+        bool scrolls;
+    } cases[] = {
+        {"short", 300, false},
+        {"a little shorter than the screen", area.height() - 60, false},
+        {"taller than the screen", area.height() + 300, true},
+        {"three screens tall", 3 * area.height(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsWindowController controller(store, [this, &c] {
+            auto form = std::make_unique<FieldForm>();
+            form->setFixedHeight(c.formHeight);
+            lastForm = form.get();
+            return form;
+        });
+        controller.showSettingsWindow();
+        settle();
+        QMainWindow* window = controller.window();
+        auto* content = qobject_cast<QScrollArea*>(window->centralWidget());
+        ASSERT_NE(content, nullptr);
+        EXPECT_LE(window->frameGeometry().height(), area.height());
+        EXPECT_TRUE(area.contains(window->frameGeometry()));
+        EXPECT_EQ(lastForm->size(), QSize(kSettingsFormWidth, c.formHeight));
+        QScrollBar* bar = content->verticalScrollBar();
+        EXPECT_EQ(bar->isVisible(), c.scrolls);
+        if (!c.scrolls) {
+            EXPECT_EQ(content->size(), lastForm->size());
+            continue;
+        }
+        // Every part of the form can be scrolled to, and a field that takes
+        // the focus down there is brought into view.
+        EXPECT_EQ(bar->maximum(), c.formHeight - content->viewport()->height());
+        auto* bottom = new QLineEdit(lastForm);
+        bottom->move(10, c.formHeight - bottom->sizeHint().height() - 5);
+        bottom->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        bottom->setFocus();
+        settle();
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
 }
 
 TEST_F(SettingsWindowTest, AGrowingFormKeepsTheWindowsBottomOnScreen) {

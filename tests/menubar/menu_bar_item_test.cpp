@@ -232,6 +232,36 @@ TEST_F(MenuBarItemTest, MenuHasItsItemsAndEmitsTheRequests) {
     EXPECT_EQ(quit.count(), 1);
 }
 
+TEST_F(MenuBarItemTest, TheMenusShortcutsWorkWhileItIsOpen) {
+    start();
+    QSignalSpy settings(item.get(), &MenuBarItem::settingsRequested);
+    QSignalSpy quit(item.get(), &MenuBarItem::quitRequested);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int settings;  // requests so far
+        int quits;
+        bool closes;  // as a click on an item does
+    } cases[] = {
+        {"Ctrl+Q quits", Qt::Key_Q, Qt::ControlModifier, 0, 1, true},
+        {"Ctrl+, opens the settings", Qt::Key_Comma, Qt::ControlModifier, 1, 1, true},
+        {"Q alone does nothing", Qt::Key_Q, Qt::NoModifier, 1, 1, false},
+        {"Ctrl+W is no item's", Qt::Key_W, Qt::ControlModifier, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMenu* menu = item->menu();
+        menu->popup(QPoint(20, 20));
+        ASSERT_TRUE(menu->isVisible());
+        QTest::keyClick(menu, c.key, c.modifiers);
+        EXPECT_EQ(settings.count(), c.settings);
+        EXPECT_EQ(quit.count(), c.quits);
+        EXPECT_EQ(menu->isVisible(), !c.closes);
+        menu->close();
+    }
+}
+
 TEST_F(MenuBarItemTest, LogsThePositionOnceTheTrayHasPlacedTheItem) {
     trays.geometry = QRect(1520, 0, 46, 24);
     start();

@@ -229,22 +229,24 @@ TEST_F(AutostartFolder, AFailedWriteKeepsTheEarlierEntryAndLeavesNoTemporaryFile
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 
-    EXPECT_EQ(failure, LoginItemError{"File too large"});
+    EXPECT_EQ(failure, LoginItemError{"Can't write " + entry_.string() + ": File too large"});
     EXPECT_EQ(readFile(entry_), earlier);
     EXPECT_THAT(folderNames(entry_.parent_path()), ::testing::ElementsAre(entry_.filename().string()));
 }
 
-TEST_F(AutostartFolder, FailuresCarryTheSystemsMessage) {
+TEST_F(AutostartFolder, FailuresCarryTheSystemsMessageAndThePath) {
     // A file where the autostart folder belongs.
     writeFile(entry_.parent_path(), "");
     XdgAutostartLoginItem blocked(entry_, program_);
-    EXPECT_EQ(blocked.setEnabled(true), LoginItemError{"Not a directory"});
+    EXPECT_EQ(blocked.setEnabled(true),
+              LoginItemError{"Can't create the folder " + entry_.parent_path().string() + ": Not a directory"});
     EXPECT_FALSE(blocked.isEnabled());
 
     // A folder where the entry belongs cannot be removed as an entry.
     const fs::path folderEntry = root() / "other" / "org.dawnlet.Dawnlet.desktop";
     fs::create_directories(folderEntry / "inside");
-    EXPECT_EQ(XdgAutostartLoginItem(folderEntry, program_).setEnabled(false), LoginItemError{"Is a directory"});
+    EXPECT_EQ(XdgAutostartLoginItem(folderEntry, program_).setEnabled(false),
+              LoginItemError{"Can't remove " + folderEntry.string() + ": Is a directory"});
 
     EXPECT_EQ(XdgAutostartLoginItem(entry_, "dawnlet").setEnabled(true)->message,
               "Dawnlet can't tell where its program file is, so it can't open at login.");
@@ -259,12 +261,12 @@ TEST_F(AutostartFolder, AReadOnlyFolderRefusesBothWays) {
     XdgAutostartLoginItem loginItem(entry_, program_);
     ASSERT_EQ(loginItem.setEnabled(true), std::nullopt);
     fs::permissions(entry_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(loginItem.setEnabled(false), LoginItemError{"Permission denied"});
+    EXPECT_EQ(loginItem.setEnabled(false), LoginItemError{"Can't remove " + entry_.string() + ": Permission denied"});
     EXPECT_TRUE(loginItem.isEnabled());
     fs::permissions(entry_.parent_path(), fs::perms::owner_all);
     ASSERT_EQ(loginItem.setEnabled(false), std::nullopt);
     fs::permissions(entry_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(loginItem.setEnabled(true), LoginItemError{"Permission denied"});
+    EXPECT_EQ(loginItem.setEnabled(true), LoginItemError{"Can't write " + entry_.string() + ": Permission denied"});
     EXPECT_FALSE(loginItem.isEnabled());
     fs::permissions(entry_.parent_path(), fs::perms::owner_all);
 }

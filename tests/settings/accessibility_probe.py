@@ -2,9 +2,9 @@
 
 Checks that the controls carry their names and roles, that the ones a
 keyboard user needs can take the focus, and that actions taken as an
-assistive technology takes them change what is stored: "Add Schedule"
-adds a row, a row's "Enabled" switch toggles, and "Move Down" moves a
-schedule. The settings file is $SETTINGS.
+assistive technology takes them change what is stored: "Toggle" on a
+radio button stores its choice, "Add Schedule" (met once) adds a row, a
+row's "Enabled" switch toggles, and "Move Down" moves a schedule. The settings file is $SETTINGS.
 """
 
 import os
@@ -81,6 +81,12 @@ def main():
     group = named(window, "Show Menu Item")
     assert any(len(named(g, "Always", pyatspi.ROLE_RADIO_BUTTON)) == 1 for g in group), \
         "the radio buttons are not in a container named Show Menu Item"
+    assert len(named(window, "Add Schedule")) == 1, "a screen reader meets Add Schedule more than once"
+
+    # What a screen reader calls on a radio button stores the choice.
+    counting = named(window, "When Counting Down (Re-launch for Settings)", pyatspi.ROLE_RADIO_BUTTON)[0]
+    do_action(counting, "Toggle")
+    wait_for("the Toggle action to store the choice", lambda: "showMenu=counting" in stored_settings())
 
     def rows_when(count):
         found = descendants(window, lambda a: a.getRole() == pyatspi.ROLE_LIST_ITEM)
@@ -119,7 +125,7 @@ def main():
     settings = stored_settings()
     assert settings.index('isChecked\\":true') < settings.index('isChecked\\":false'), \
         "the stored order did not follow the move"
-    print("form checked over AT-SPI: names, roles, focus, add, toggle, move")
+    print("form checked over AT-SPI: names, roles, focus, radio, add, toggle, move")
 
 
 def dump(accessible, depth=0):

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "menubar/window_title.h"
 #include "settings/toggle_switch.h"
 #include "support/fake_login_item.h"
 #include "support/qt_test_application.h"
@@ -136,10 +137,11 @@ TEST(OpenAtLogin, AnAutostartFolderThatCannotBeWrittenGivesTheSystemsMessage) {
 
     struct Case {
         const char* name;
-        const char* message;
+        const char* message;  // after the path
         bool needsModes;
     };
-    for (const Case& c : {Case{"readonly", "Permission denied", true}, Case{"blocked", "Not a directory", false}}) {
+    for (const Case& c : {Case{"readonly", "/org.dawnlet.Dawnlet.desktop: Permission denied", true},
+                          Case{"blocked", ": Not a directory", false}}) {
         SCOPED_TRACE(c.name);
         if (c.needsModes && ::geteuid() == 0) continue;  // file modes do not bind root
         const fs::path autostart = config / c.name / "autostart";
@@ -158,7 +160,9 @@ TEST(OpenAtLogin, AnAutostartFolderThatCannotBeWrittenGivesTheSystemsMessage) {
         toggle->click();
         ASSERT_EQ(recorded.alerts.size(), 1U);
         EXPECT_EQ(recorded.alerts[0].title, QStringLiteral("Open at Login"));
-        EXPECT_EQ(recorded.alerts[0].message, QString::fromUtf8(c.message));
+        // The system's words, and the place they are about.
+        EXPECT_TRUE(recorded.alerts[0].message.endsWith(QString::fromStdString(autostart.string() + c.message)))
+            << recorded.alerts[0].message.toStdString();
         EXPECT_FALSE(toggle->isChecked());
         if (c.needsModes) fs::permissions(autostart, fs::perms::owner_all);
     }
@@ -177,6 +181,8 @@ TEST(OpenAtLogin, TheProgramsAlertHasTheTitleTheMessageAndOneOkButton) {
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Open at Login"));
     EXPECT_EQ(box->text(), QStringLiteral("Read-only file system"));
+    // Room for the title in the desktop's title bar, however short the text.
+    EXPECT_GE(box->width(), titleFittingWidth(box->windowTitle(), box->font()));
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().front()->text(), QStringLiteral("OK"));
 

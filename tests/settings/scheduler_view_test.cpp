@@ -101,7 +101,7 @@ TEST_F(Form, IsExactlyFiveHundredTwentyWideAndGrowsWithTheListBox) {
         QApplication::processEvents();
         EXPECT_EQ(view.width(), 520);
         EXPECT_EQ(view.list()->geometry(), QRect(20, 20, 480, c.boxHeight)) << c.count;
-        EXPECT_EQ(view.list()->scrollArea()->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn, c.count > 10);
+        EXPECT_EQ(view.list()->scrollBar()->isVisibleTo(&view), c.count > 10);
         EXPECT_EQ(view.height(), view.reminderSwitch()->parentWidget()->geometry().bottom() + 1 + 22) << c.count;
         // Without a coming wake-up the grid starts with the countdown row.
         const int boxBottom = 20 + c.boxHeight;
@@ -373,13 +373,19 @@ TEST_F(Form, BoundsShowTheirValueAndAreStoredInTwoDigitsOnlyWhenEdited) {
 }
 
 TEST_F(Form, RadioClicksStoreTheirChoiceEachTime) {
+    store_.inner.setText(keys::showMenu.name, "sometimes");
     SchedulerView& view = open();
     EXPECT_TRUE(view.alwaysButton()->isChecked());
+    // On already, but what is stored is no choice: the click stores one.
+    QTest::mouseClick(view.alwaysButton(), Qt::LeftButton);
+    EXPECT_EQ(store_.text(keys::showMenu.name), "always");
     QTest::mouseClick(view.countingButton(), Qt::LeftButton);
     EXPECT_EQ(store_.text(keys::showMenu.name), "counting");
+    // The choice stored already is not written again: the file keeps its bytes.
     const int writes = store_.textWrites;
     QTest::mouseClick(view.countingButton(), Qt::LeftButton);
-    EXPECT_EQ(store_.textWrites, writes + 1);
+    EXPECT_EQ(store_.text(keys::showMenu.name), "counting");
+    EXPECT_EQ(store_.textWrites, writes);
     EXPECT_TRUE(view.countingButton()->isChecked());
     EXPECT_FALSE(view.alwaysButton()->isChecked());
 }

@@ -1,0 +1,491 @@
+// The form as a demanding user meets it: colours, menus, fields, keyboard,
+// assistive technologies and the settings file.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "menubar/popup_menu.h"
+#include "model/settings_keys.h"
+#include "model/stored_schedules.h"
+#include "platform/qsettings_store.h"
+#include "settings/date_time_fields.h"
+#include "settings/form_style.h"
+#include "settings/radio_button.h"
+#include "settings/row_controls.h"
+#include "settings/schedule_list.h"
+#include "settings/schedule_row.h"
+#include "settings/scheduler_view.h"
+#include "settings/toggle_switch.h"
+#include "support/memory_settings_store.h"
+#include "support/time_helpers.h"
+
+namespace dawnlet {
+namespace {
+
+using testing::utcInstant;
+
+ScheduleParameters scheduleOf(Frequency frequency, TimeOfDay time) {
+    ScheduleParameters schedule;
+    schedule.id = Uuid::random();
+    schedule.frequency = frequency;
+    schedule.weekdays = {Weekday::monday};
+    schedule.date = {2026, 3, 12};
+    schedule.time = time;
+    return schedule;
+}
+
+std::vector<ScheduleParameters> weeklies(int count) {
+    std::vector<ScheduleParameters> list;
+    for (int i = 0; i < count; ++i) list.push_back(scheduleOf(Frequency::weekly, {i % 24, 0}));
+    return list;
+}
+
+QPalette darkPalette() {
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(238, 238, 236));
+    dark.setColor(QPalette::Base, QColor(45, 45, 45));
+    dark.setColor(QPalette::Text, QColor(238, 238, 236));
+    dark.setColor(QPalette::Highlight, QColor(21, 83, 158));
+    return dark;
+}
+
+class FormUse : public ::testing::Test {
+protected:
+    FormUse() : clock_{[this] { return now_; }, [] { return Calendar::utc(); }} {}
+    ~FormUse() override { QApplication::setPalette(QPalette()); }
+
+    SchedulerView& open(const std::vector<ScheduleParameters>& list, bool settle = true) {
+        store_.setBytes(keys::schedules.name, encodeSchedules(list));
+        view_ = std::make_unique<SchedulerView>(store_, clock_);
+        view_->show();
+        if (settle) QApplication::processEvents();
+        return *view_;
+    }
+    [[nodiscard]] std::vector<ScheduleParameters> storedList() const {
+        return decodeSchedules(store_.bytes(keys::schedules.name), now_, Calendar::utc());
+    }
+
+    Instant now_ = utcInstant(2026, 3, 10, 10, 0);
+    MemorySettingsStore store_;
+    FormClock clock_;
+    std::unique_ptr<SchedulerView> view_;
+};
+
+TEST_F(FormUse, TheListBoxFillsItsRowsAndTheRestWithItsOwnColour) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        SchedulerView& view = open({scheduleOf(Frequency::daily, {8, 0}), scheduleOf(Frequency::daily, {9, 0})});
+        if (dark) view.setPalette(darkPalette());
+        QApplication::processEvents();
+        const QImage image = view.grab().toImage();
+        const QPoint box = view.list()->mapTo(&view, QPoint(0, 0));
+        const QColor wanted = listBackground(view.palette());
+        const struct {
+            const char* name;
+            QPoint at;
+        } spots[] = {
+            {"a row between its time and its switch", box + QPoint(330, 21)},
+            {"the plus row beside its button", box + QPoint(200, 2 * 42 + 21)},
+            {"the box below the rows", box + QPoint(200, 150)},
+        };
+        for (const auto& spot : spots) {
+            EXPECT_EQ(image.pixelColor(spot.at).name(), wanted.name()) << spot.name;
+        }
+        // A row lifted by a drag is drawn on the same colour.
+        ScheduleListBox& list = *view.list();
+        list.dragChanged(list.schedules()[0].id, 5);
+        QApplication::processEvents();
+        EXPECT_EQ(view.grab().toImage().pixelColor(box + QPoint(330, 26)).name(), wanted.name());
+        list.dragEnded();
+    }
+}
+
+TEST_F(FormUse, IndicatorsAndSeparatorsStandOutByThreeToOne) {
+    QPalette gtkLight = QApplication::palette();
+    gtkLight.setColor(QPalette::Window, QColor(246, 245, 244));
+    gtkLight.setColor(QPalette::WindowText, QColor(46, 52, 54));
+    gtkLight.setColor(QPalette::Base, Qt::white);
+    gtkLight.setColor(QPalette::Highlight, QColor(53, 132, 228));
+    QPalette rendered = darkPalette();
+    rendered.setColor(QPalette::Window, QColor(50, 50, 50));
+    rendered.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    const struct {
+        const char* name;
+        QPalette palette;
+    } schemes[] = {{"Qt's own", QApplication::palette()},
+                   {"GTK light", gtkLight},
+                   {"GTK dark", darkPalette()},
+                   {"the renderer's dark", rendered}};
+    for (const auto& scheme : schemes) {
+        SCOPED_TRACE(scheme.name);
+        RadioButton radio(QStringLiteral("Always"));
+        radio.setPalette(scheme.palette);
+        const RadioButton::IndicatorColours colours = radio.indicatorColours();
+        EXPECT_GE(contrastRatio(colours.ring, colours.background), 3.0);
+        EXPECT_GE(contrastRatio(colours.ring, colours.fill), 3.0);
+        EXPECT_GE(contrastRatio(colours.disc, colours.background), 3.0);
+        EXPECT_GE(contrastRatio(colours.dot, colours.disc), 3.0);
+
+        ToggleSwitch toggle;
+        toggle.setPalette(scheme.palette);
+        for (const bool on : {false, true}) {
+            for (const QColor& behind : {listBackground(scheme.palette), formBackground(scheme.palette)}) {
+                EXPECT_GE(contrastRatio(toggle.trackColour(on), behind), 3.0) << (on ? "on" : "off");
+            }
+        }
+
+        PopupMenu menu;
+        menu.setPalette(scheme.palette);
+        EXPECT_GE(contrastRatio(menu.separatorColour(), scheme.palette.color(QPalette::Window)), 3.0);
+        EXPECT_GE(contrastRatio(menu.separatorColour(), scheme.palette.color(QPalette::Base).lighter(108)), 3.0);
+    }
+}
+
+TEST_F(FormUse, EveryPartOfARowOpensTheRowsMenuByPointerMenuKeyAndShiftF10) {
+    const ScheduleParameters weekly = scheduleOf(Frequency::weekly, {6, 45});
+    const ScheduleParameters once = scheduleOf(Frequency::once, {9, 30});
+    const ScheduleParameters daily = scheduleOf(Frequency::daily, {8, 0});
+    SchedulerView& view = open({weekly, once, daily});
+    ScheduleListBox& list = *view.list();
+    ScheduleRow* w = list.rowFor(weekly.id)->row();
+    ScheduleRow* o = list.rowFor(once.id)->row();
+    ScheduleRow* later = list.rowFor(daily.id)->row();
+    // Its day cells are made only now.
+    later->frequencyMenu()->choices()->actions()[1]->trigger();
+    ASSERT_NE(later->weekdayPicker(), nullptr);
+    const auto inner = [](QDateTimeEdit* editor) { return editor->findChild<QLineEdit*>(); };
+
+    const struct {
+        const char* name;
+        QWidget* pointed;  // what the pointer is over
+        QWidget* focused;  // what has the keyboard, or nothing
+    } parts[] = {
+        {"the row's empty part", list.rowFor(weekly.id), nullptr},
+        {"the drag handle", list.rowFor(weekly.id)->handle(), nullptr},
+        {"the frequency menu", w->frequencyMenu(), w->frequencyMenu()},
+        {"the word on", w->connectingWord(), nullptr},
+        {"a day cell", w->weekdayPicker()->cell(Weekday::monday), w->weekdayPicker()->cell(Weekday::monday)},
+        {"the word at", w->atWord(), nullptr},
+        {"the time field", inner(w->timeField()->editor()), w->timeField()->editor()},
+        {"the switch", w->enabledSwitch(), w->enabledSwitch()},
+        {"the date field", inner(o->dateField()->editor()), o->dateField()->editor()},
+        {"a day cell made later", later->weekdayPicker()->cell(Weekday::friday),
+         later->weekdayPicker()->cell(Weekday::friday)},
+    };
+    enum class Way { pointer, menuKey, shiftF10 };
+    for (const auto& part : parts) {
+        for (const Way way : {Way::pointer, Way::menuKey, Way::shiftF10}) {
+            QWidget* target = way == Way::pointer ? part.pointed : part.focused;
+            if (!target) continue;
+            SCOPED_TRACE(std::string(part.name) + (way == Way::pointer ? " by pointer"
+                                                   : way == Way::menuKey ? " by the Menu key"
+                                                                         : " by Shift+F10"));
+            const QPoint centre = target->rect().center();
+            if (way == Way::shiftF10) {
+                QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier);
+            } else {
+                // What the window sends for a right click or the Menu key.
+                QContextMenuEvent event(way == Way::pointer ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard,
+                                        centre, target->mapToGlobal(centre));
+                QApplication::sendEvent(target, &event);
+            }
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QStringList titles;
+            for (const QAction* action : menu->actions()) titles << action->text();
+            EXPECT_EQ(titles, (QStringList{QStringLiteral("Duplicate"), QString(), QStringLiteral("Delete")}));
+            QWidget* row = target;
+            while (row && !qobject_cast<ScheduleListRow*>(row)) row = row->parentWidget();
+            EXPECT_EQ(menu->parentWidget(), row);
+            menu->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+TEST_F(FormUse, TheFrequencyMenuMarksOneChoiceAndOpensOnIt) {
+    for (const Frequency frequency : {Frequency::daily, Frequency::weekly, Frequency::once}) {
+        SCOPED_TRACE(textValue(frequency));
+        FrequencyMenu button;
+        button.setFrequency(frequency);
+        button.show();
+        const QList<QAction*> entries = button.choices()->actions();
+        const auto current = static_cast<qsizetype>(frequency);
+        const QAction* active = nullptr;
+        bool looked = false;
+        QTimer::singleShot(0, &button, [&] {
+            active = button.choices()->activeAction();
+            looked = true;
+            button.choices()->close();
+        });
+        button.showMenu();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return looked; }, 2000));
+        EXPECT_EQ(active, entries[current]);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i]->isChecked(), i == current) << i;
+            ASSERT_NE(entries[i]->actionGroup(), nullptr);
+            EXPECT_TRUE(entries[i]->actionGroup()->isExclusive());
+        }
+    }
+}
+
+TEST_F(FormUse, TheRadioButtonsActionsStoreTheChoice) {
+    const struct {
+        const char* stored;  // nullptr: absent
+        bool onAlways;
+        const char* action;
+        const char* expected;
+    } cases[] = {
+        {nullptr, false, "Toggle", "counting"},
+        {"counting", true, "Toggle", "always"},
+        {"counting", true, "Press", "always"},
+        {"sometimes", true, "Press", "always"},
+        {"always", false, "Press", "counting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " on " + (c.onAlways ? "Always" : "When Counting Down") + " over " +
+                     (c.stored ? c.stored : "nothing"));
+        store_ = MemorySettingsStore();
+        if (c.stored) store_.setText(keys::showMenu.name, c.stored);
+        SchedulerView& view = open({});
+        QRadioButton* button = c.onAlways ? view.alwaysButton() : view.countingButton();
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(access, nullptr);
+        ASSERT_NE(access->actionInterface(), nullptr);
+        access->actionInterface()->doAction(QString::fromUtf8(c.action));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store_.text(keys::showMenu.name) == c.expected; }, 2000))
+            << store_.text(keys::showMenu.name).value_or("(nothing)");
+        EXPECT_TRUE(button->isChecked());
+    }
+}
+
+// The x of the middle of the character at `index` in a field's text.
+QPoint characterAt(QLineEdit* line, int index) {
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < line->width() && right < 0; ++x) {
+        const int position = line->cursorPositionAt(QPoint(x, line->height() / 2));
+        if (position == index && left < 0) left = x;
+        if (position == index + 1) right = x;
+    }
+    return {(left + right) / 2, line->height() / 2};
+}
+
+TEST_F(FormUse, AClickChoosesTheSectionAndTypingFillsItThenTheNext) {
+    const struct {
+        const char* name;
+        int clicked;  // character index in "08:00"
+        const char* typed;
+        TimeOfDay expected;
+    } cases[] = {
+        {"the hour, then 2359", 1, "2359", {23, 59}},
+        {"the hour's first digit, 23 alone", 0, "23", {23, 0}},
+        {"the hour, a 3 fills it", 1, "307", {3, 7}},
+        {"the minute", 4, "45", {8, 45}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeField field(true, &listBackground);
+        field.setTime({8, 0});
+        field.show();
+        QApplication::setActiveWindow(&field);
+        auto* line = field.editor()->findChild<QLineEdit*>();
+        QTest::mouseClick(line, Qt::LeftButton, {}, characterAt(line, c.clicked));
+        QApplication::processEvents();
+        QTest::keyClicks(field.editor(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(field.time(), c.expected) << field.editor()->text().toStdString();
+    }
+}
+
+TEST_F(FormUse, ABoundTheFieldCannotHoldShowsAsStoredAndOnlyAnEditWrites) {
+    const struct {
+        const char* stored;
+        const char* shown;
+        QDateTimeEdit::Section section;
+        std::function<void(QWidget*)> edit;
+        const char* storedAfter;
+    } cases[] = {
+        {"24:00", "24:00", QDateTimeEdit::HourSection, [](QWidget* e) { QTest::keyClicks(e, "09"); }, "09:00"},
+        {"7:75", "07:75", QDateTimeEdit::MinuteSection, [](QWidget* e) { QTest::keyClick(e, Qt::Key_Down); },
+         "07:58"},
+        {"100:00", "100:00", QDateTimeEdit::HourSection, [](QWidget* e) { QTest::keyClick(e, Qt::Key_Down); },
+         "22:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store_ = MemorySettingsStore();
+        store_.setText(keys::countdownStart.name, c.stored);
+        SchedulerView& view = open({});
+        QDateTimeEdit* editor = view.countdownStartField()->editor();
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.shown));
+        // Minutes pass, the form looks at the store again: nothing moves.
+        for (int minute = 1; minute <= 3; ++minute) {
+            now_ += std::chrono::minutes{1};
+            view.refresh();
+            view.minuteStarted();
+        }
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(store_.text(keys::countdownStart.name), c.stored);
+
+        editor->setFocus();
+        editor->setSelectedSection(c.section);
+        c.edit(editor);
+        EXPECT_EQ(store_.text(keys::countdownStart.name), c.storedAfter);
+    }
+
+    // A schedule's time and date likewise.
+    ScheduleParameters odd = scheduleOf(Frequency::once, {25, 0});
+    odd.date = {2027, 2, 30};
+    SchedulerView& view = open({odd});
+    const std::string bytes = *store_.bytes(keys::schedules.name);
+    ScheduleRow* row = view.list()->rowFor(odd.id)->row();
+    QDateTimeEdit* date = row->dateField()->editor();
+    EXPECT_EQ(row->timeField()->editor()->text(), QStringLiteral("25:00"));
+    EXPECT_EQ(date->text(), recordText(odd.date, date->displayFormat()));
+    now_ += std::chrono::minutes{5};
+    view.refresh();
+    EXPECT_EQ(*store_.bytes(keys::schedules.name), bytes);
+}
+
+TEST_F(FormUse, AWriteThatChangesNothingLeavesTheFileAndItsCommentsAlone) {
+    const std::string current = encodeSchedules({scheduleOf(Frequency::weekly, {6, 45})});
+    const struct {
+        const char* name;
+        std::optional<std::string> list;
+        bool fileKept;
+    } cases[] = {
+        {"a list in the current form", current, true},
+        {"no list", std::nullopt, true},
+        {"a list in the older form", R"([{"selectedFrequency":"Daily","selectedTime":600000000}])", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("Dawnlet.conf"));
+        {
+            QSettingsStore writer(path.toStdString());
+            if (c.list) writer.setBytes(keys::schedules.name, *c.list);
+            writer.setText(keys::showMenu.name, "counting");
+            writer.setText(keys::countdownStart.name, "08:00");
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = "; my wake-ups, kept by hand\n" + file.readAll();
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(written);
+        file.close();
+
+        QSettingsStore settings(path.toStdString());
+        SchedulerView view(settings, clock_);
+        view.show();
+        QApplication::processEvents();
+        // A choice the user makes again, as it is stored.
+        QTest::mouseClick(view.countingButton(), Qt::LeftButton);
+        view.close();
+
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        EXPECT_EQ(after == written, c.fileKept) << after.toStdString();
+    }
+}
+
+TEST_F(FormUse, ALongListKeepsTheFullRowWidthUnderItsScrollBar) {
+    const struct {
+        int count;
+        bool scrolls;
+    } cases[] = {{10, false}, {11, true}, {100, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        SchedulerView& view = open(weeklies(c.count));
+        ScheduleListBox& list = *view.list();
+        EXPECT_EQ(list.scrollBar()->isVisibleTo(&view), c.scrolls);
+        for (ScheduleListRow* row : list.rowsInOrder()) ASSERT_EQ(row->width(), 480);
+        EXPECT_EQ(list.addRow()->width(), 480);
+        if (c.scrolls) {
+            // Over the rows' trailing padding, inside the outline.
+            EXPECT_EQ(list.scrollBar()->geometry().right(), 478);
+            EXPECT_LE(list.scrollBar()->width(), 10);
+            EXPECT_EQ(list.scrollBar()->maximum(), (c.count + 1) * 42 - 462);
+            list.scrollBar()->setValue(list.scrollBar()->maximum());
+            EXPECT_EQ(list.scrollArea()->verticalScrollBar()->value(), list.scrollBar()->maximum());
+        }
+    }
+}
+
+TEST_F(FormUse, TheFirstScreenIsBuiltFirstAndTheRestWithoutBeingAsked) {
+    const auto hundred = weeklies(100);
+    SchedulerView& view = open(hundred, /*settle=*/false);
+    ScheduleListBox& list = *view.list();
+    EXPECT_EQ(list.builtRows(), 11U) << "the rows the box shows";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.builtRows() == 100; }, 10000));
+
+    // Changed before the rest is built, the list still knows every row.
+    SchedulerView& again = open(hundred, /*settle=*/false);
+    again.list()->deleteSchedule(hundred[60].id);
+    const auto stored = storedList();
+    ASSERT_EQ(stored.size(), 99U);
+    EXPECT_EQ(stored[60].id, hundred[61].id);
+    EXPECT_EQ(again.list()->rowsInOrder()[60]->id(), hundred[61].id);
+}
+
+TEST_F(FormUse, AScreenReaderMeetsAddScheduleOnce) {
+    SchedulerView& view = open({});
+    std::vector<QAccessibleInterface*> named;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node->text(QAccessible::Name) == QStringLiteral("Add Schedule")) named.push_back(node);
+        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&view));
+    ASSERT_EQ(named.size(), 1U);
+    EXPECT_EQ(named[0]->role(), QAccessible::Button);
+    EXPECT_EQ(view.list()->addRow()->toolTip(), QStringLiteral("Add Schedule"));
+}
+
+// Run with the two-screen offscreen configuration (ctest: settings-two-screens).
+TEST(TwoScreens, ThePreviewBadgeIsDrawnAtTheScaleOfTheFormsScreen) {
+    if (QGuiApplication::screens().size() < 2) {
+        GTEST_SKIP() << "needs the two-screen offscreen configuration";
+    }
+    MemorySettingsStore store;
+    store.setBytes(keys::schedules.name, encodeSchedules({scheduleOf(Frequency::daily, {8, 0})}));
+    const Instant now = utcInstant(2026, 3, 10, 4, 0);
+    SchedulerView view(store, {[now] { return now; }, [] { return Calendar::utc(); }});
+    view.show();
+    QApplication::processEvents();
+    std::optional<QSizeF> logical;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        SCOPED_TRACE(screen->name().toStdString());
+        view.windowHandle()->setScreen(screen);
+        QApplication::processEvents();
+        const QPixmap badge = view.preview()->pixmap();
+        ASSERT_FALSE(badge.isNull());
+        EXPECT_EQ(badge.devicePixelRatio(), screen->devicePixelRatio());
+        // The same size on screen, drawn in that many more pixels.
+        if (!logical) logical = badge.deviceIndependentSize();
+        EXPECT_NEAR(badge.deviceIndependentSize().width(), logical->width(), 1.0);
+    }
+}
+
+}  // namespace
+}  // namespace dawnlet
