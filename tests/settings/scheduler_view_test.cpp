@@ -199,7 +199,7 @@ std::vector<std::string> idsOf(const std::vector<ScheduleParameters>& schedules)
 }
 
 // The rows' ids from the top down, by where each row goes.
-std::vector<std::string> rowIdsOnScreen(const ScheduleListBox& list) {
+std::vector<std::string> rowIdsOnScreen(ScheduleListBox& list) {
     auto rows = list.rowsInOrder();
     std::stable_sort(rows.begin(), rows.end(),
                      [](const ScheduleListRow* a, const ScheduleListRow* b) { return a->targetY() < b->targetY(); });
