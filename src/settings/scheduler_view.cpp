@@ -261,7 +261,7 @@ void SchedulerView::storeVisibility(bool always) {
 }
 
 void SchedulerView::storeReminder(bool on) {
-    store_.setText(keys::windDownReminder.name, flagText(on));
+    storeText(keys::windDownReminder.name, std::string(flagText(on)));
     refresh();
 }
 
