@@ -20,7 +20,7 @@
 #include "model/stored_schedules.h"
 #include "platform/settings_store.h"
 #include "settings/row_controls.h"
-#include "settings/schedule_list.h"
+#include "settings/schedule_list_box.h"
 #include "settings/schedule_row.h"
 #include "settings/scheduler_view.h"
 #include "support/memory_settings_store.h"
@@ -151,19 +151,19 @@ struct DragFixture {
 void AutoScrollTickWithFifteenSchedules(benchmark::State& state) {
     DragFixture fixture;
     QScrollBar* bar = fixture.list->scrollArea()->verticalScrollBar();
-    fixture.list->dragChanged(fixture.first, 430);
+    fixture.list->dragGesture().dragChanged(fixture.first, 430);
     for (auto _ : state) {
         if (bar->value() == bar->maximum()) {
             state.PauseTiming();
             bar->setValue(0);
-            fixture.list->dragEnded();
-            fixture.list->dragChanged(fixture.first, 430);
+            fixture.list->dragGesture().dragEnded();
+            fixture.list->dragGesture().dragChanged(fixture.first, 430);
             state.ResumeTiming();
         }
-        fixture.list->autoScrollTick();
+        fixture.list->dragGesture().autoScrollTick();
         finishLayout(fixture.form);
     }
-    fixture.list->dragEnded();
+    fixture.list->dragGesture().dragEnded();
 }
 BENCHMARK(AutoScrollTickWithFifteenSchedules)->Unit(benchmark::kMicrosecond);
 
@@ -171,11 +171,11 @@ void DragRelayoutWithFifteenSchedules(benchmark::State& state) {
     DragFixture fixture;
     double translation = 3;
     for (auto _ : state) {
-        fixture.list->dragChanged(fixture.first, translation);
+        fixture.list->dragGesture().dragChanged(fixture.first, translation);
         finishLayout(fixture.form);
         translation = translation > 300 ? 3 : translation + 7;
     }
-    fixture.list->dragEnded();
+    fixture.list->dragGesture().dragEnded();
 }
 BENCHMARK(DragRelayoutWithFifteenSchedules)->Unit(benchmark::kMicrosecond);
 
@@ -184,20 +184,20 @@ BENCHMARK(DragRelayoutWithFifteenSchedules)->Unit(benchmark::kMicrosecond);
 void DragFrameWithFifteenSchedules(benchmark::State& state) {
     DragFixture fixture;
     QScrollBar* bar = fixture.list->scrollArea()->verticalScrollBar();
-    fixture.list->dragChanged(fixture.first, 430);
+    fixture.list->dragGesture().dragChanged(fixture.first, 430);
     for (auto _ : state) {
         if (bar->value() == bar->maximum()) {
             state.PauseTiming();
             bar->setValue(0);
-            fixture.list->dragEnded();
-            fixture.list->dragChanged(fixture.first, 430);
+            fixture.list->dragGesture().dragEnded();
+            fixture.list->dragGesture().dragChanged(fixture.first, 430);
             state.ResumeTiming();
         }
-        fixture.list->autoScrollTick();
+        fixture.list->dragGesture().autoScrollTick();
         finishLayout(fixture.form);
         benchmark::DoNotOptimize(fixture.list->grab());
     }
-    fixture.list->dragEnded();
+    fixture.list->dragGesture().dragEnded();
 }
 BENCHMARK(DragFrameWithFifteenSchedules)->Unit(benchmark::kMicrosecond);
 

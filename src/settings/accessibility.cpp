@@ -4,7 +4,7 @@
 #include <QAccessibleWidget>
 
 #include "settings/list_model.h"
-#include "settings/schedule_list.h"
+#include "settings/schedule_list_box.h"
 #include "settings/schedule_row.h"
 
 namespace dawnlet {

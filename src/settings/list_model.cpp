@@ -55,7 +55,7 @@ bool removeFromList(std::vector<ScheduleParameters>& schedules, const Uuid& id) 
     return std::erase_if(schedules, [&id](const ScheduleParameters& schedule) { return schedule.id == id; }) > 0;
 }
 
-bool moveInList(std::vector<ScheduleParameters>& schedules, const Uuid& id, int direction) {
+bool swapWithNeighbour(std::vector<ScheduleParameters>& schedules, const Uuid& id, int direction) {
     const auto index = indexOf(schedules, id);
     if (!index) {
         return false;

@@ -39,7 +39,7 @@ std::optional<std::size_t> duplicateInList(std::vector<ScheduleParameters>& sche
 bool removeFromList(std::vector<ScheduleParameters>& schedules, const Uuid& id);
 // Swaps the schedule with its neighbour one place up (-1) or down (+1);
 // whether it moved (the first cannot go up, the last not down).
-bool moveInList(std::vector<ScheduleParameters>& schedules, const Uuid& id, int direction);
+bool swapWithNeighbour(std::vector<ScheduleParameters>& schedules, const Uuid& id, int direction);
 
 // One drag of a schedule row, in pixels, positive downwards: how far the
 // pointer moved since the drag began (in window coordinates, so scrolling
@@ -71,7 +71,7 @@ struct DragLayout {
 // The list with the element at `from` moved to `to`, the ones between
 // shifting one place towards `from`; the schedules and their rows move alike.
 template <typename Element>
-void moveInList(std::vector<Element>& list, std::size_t from, std::size_t to) {
+void moveToIndex(std::vector<Element>& list, std::size_t from, std::size_t to) {
     if (from >= list.size() || to >= list.size() || from == to) {
         return;
     }

@@ -24,7 +24,7 @@
 #include "settings/form_style.h"
 #include "settings/list_model.h"
 #include "settings/radio_button.h"
-#include "settings/schedule_list.h"
+#include "settings/schedule_list_box.h"
 #include "settings/toggle_switch.h"
 #include "time/host_zone.h"
 

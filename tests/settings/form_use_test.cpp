@@ -30,7 +30,7 @@
 #include "settings/form_style.h"
 #include "settings/radio_button.h"
 #include "settings/row_controls.h"
-#include "settings/schedule_list.h"
+#include "settings/schedule_list_box.h"
 #include "settings/schedule_row.h"
 #include "settings/scheduler_view.h"
 #include "settings/toggle_switch.h"
@@ -112,10 +112,10 @@ TEST_F(FormUse, TheListBoxFillsItsRowsAndTheRestWithItsOwnColour) {
         }
         // A row lifted by a drag is drawn on the same colour.
         ScheduleListBox& list = *view.list();
-        list.dragChanged(list.schedules()[0].id, 5);
+        list.dragGesture().dragChanged(list.schedules()[0].id, 5);
         QApplication::processEvents();
         EXPECT_EQ(view.grab().toImage().pixelColor(box + QPoint(330, 26)).name(), wanted.name());
-        list.dragEnded();
+        list.dragGesture().dragEnded();
     }
 }
 

@@ -74,8 +74,8 @@ TEST(ListOperations, DuplicateInsertsBelowAndMovesStopAtTheEnds) {
         list[i].time = {static_cast<std::int64_t>(i), 0};
     }
     const auto original = list;
-    EXPECT_FALSE(moveInList(list, original[0].id, -1));
-    EXPECT_FALSE(moveInList(list, original[4].id, +1));
+    EXPECT_FALSE(swapWithNeighbour(list, original[0].id, -1));
+    EXPECT_FALSE(swapWithNeighbour(list, original[4].id, +1));
     EXPECT_EQ(list, original);
 
     const auto copyIndex = duplicateInList(list, original[2].id);

@@ -9,7 +9,7 @@
 #include "model/stored_schedules.h"
 #include "platform/settings_store.h"
 #include "settings/list_model.h"
-#include "settings/schedule_list.h"
+#include "settings/schedule_list_box.h"
 #include "settings/scheduler_view.h"
 #include "settings/toggle_switch.h"
 #include "support/memory_settings_store.h"
@@ -62,7 +62,7 @@ TEST(RowDragArithmetic, TargetsOffsetsAndTheResultingOrder) {
         for (std::size_t j = 0; j < c.count; ++j) {
             EXPECT_DOUBLE_EQ(rowOffset(layout, j), c.offsets[j]) << c.name << " row " << j;
         }
-        moveInList(list, layout.from, layout.to);
+        moveToIndex(list, layout.from, layout.to);
         EXPECT_EQ(hours(list), c.order) << c.name;
     }
     // Scrolling under a still pointer counts as movement.
@@ -109,16 +109,16 @@ TEST_F(RowDragging, PressMovePastTheThresholdAndReleaseStoresTheNewOrder) {
     const QPoint start(200, 21);
     QTest::mousePress(second, Qt::LeftButton, {}, start);
     QTest::mouseMove(second, start + QPoint(0, 2));
-    EXPECT_FALSE(box.drag().has_value());
+    EXPECT_FALSE(box.dragGesture().drag().has_value());
     QTest::mouseMove(second, start + QPoint(0, 50));
-    ASSERT_TRUE(box.drag().has_value());
+    ASSERT_TRUE(box.dragGesture().drag().has_value());
     EXPECT_TRUE(second->isLifted());
     // Row 3 slides up into the gap.
     QTRY_COMPARE(box.rowFor(list_[2].id)->y(), 42);
     EXPECT_EQ(second->y(), 42 + 50);
     QTest::mouseRelease(second, Qt::LeftButton, {}, start + QPoint(0, 50));
-    EXPECT_FALSE(box.drag().has_value());
-    EXPECT_FALSE(box.isAutoScrolling());
+    EXPECT_FALSE(box.dragGesture().drag().has_value());
+    EXPECT_FALSE(box.dragGesture().isAutoScrolling());
     EXPECT_EQ(storedHours(), (std::vector<std::int64_t>{0, 2, 1, 3, 4}));
     QTRY_COMPARE(second->y(), 2 * 42);
 }
@@ -126,12 +126,12 @@ TEST_F(RowDragging, PressMovePastTheThresholdAndReleaseStoresTheNewOrder) {
 TEST_F(RowDragging, HidingTheListEndsTheDragWithoutAMove) {
     SchedulerView& view = open(3);
     ScheduleListBox& box = *view.list();
-    box.dragChanged(list_[0].id, 60);
-    ASSERT_TRUE(box.isAutoScrolling());
+    box.dragGesture().dragChanged(list_[0].id, 60);
+    ASSERT_TRUE(box.dragGesture().isAutoScrolling());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     view.hide();
-    EXPECT_FALSE(box.isAutoScrolling());
-    EXPECT_FALSE(box.drag().has_value());
+    EXPECT_FALSE(box.dragGesture().isAutoScrolling());
+    EXPECT_FALSE(box.dragGesture().drag().has_value());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(storedHours(), (std::vector<std::int64_t>{0, 1, 2}));
 }
@@ -159,12 +159,12 @@ TEST_F(RowDragging, HeldNearTheBottomTheListScrollsToItsEndWithTheRowUnderThePoi
     QTest::mousePress(first, Qt::LeftButton, {}, start);
     // Near the bottom edge of the visible 462 - 1 pixels, and held there.
     QTest::mouseMove(first, start + QPoint(0, 410));
-    ASSERT_TRUE(box.isAutoScrolling());
+    ASSERT_TRUE(box.dragGesture().isAutoScrolling());
     QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 5000);
     // The row keeps its place on screen until it reaches the last slot.
     EXPECT_EQ(first->y() - bar->value(), std::min(410, 14 * 42 - bar->value()));
     QTest::mouseRelease(first, Qt::LeftButton, {}, start + QPoint(0, 410));
-    EXPECT_FALSE(box.isAutoScrolling());
+    EXPECT_FALSE(box.dragGesture().isAutoScrolling());
     const auto order = storedHours();
     ASSERT_EQ(order.size(), 15U);
     EXPECT_EQ(order.front(), 1);

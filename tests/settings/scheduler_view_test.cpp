@@ -24,7 +24,7 @@
 #include "settings/form_style.h"
 #include "settings/list_model.h"
 #include "settings/row_controls.h"
-#include "settings/schedule_list.h"
+#include "settings/schedule_list_box.h"
 #include "settings/schedule_row.h"
 #include "settings/scheduler_view.h"
 #include "settings/toggle_switch.h"

@@ -1,28 +1,21 @@
-#include "settings/schedule_list.h"
+#include "settings/schedule_list_box.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleOptionMenuItem>
 #include <QTimer>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
-#include "menubar/popup_menu.h"
 #include "settings/form_style.h"
 #include "settings/list_model.h"
 #include "settings/list_scroll_bar.h"
@@ -32,43 +25,11 @@ namespace dawnlet {
 namespace {
 
 constexpr int kListWidth = 480;
-constexpr int kHandleColumn = 20;
-constexpr int kTrailingPadding = 10;
 constexpr int kCornerRadius = 6;
-constexpr int kPlusInset = 15;
-constexpr int kPlusSize = 22;
 constexpr int kScrollMs = 250;
-constexpr int kAutoScrollMs = 1000 / 60;
-constexpr double kDragThreshold = 3;
 // Rows built per turn of the event loop once the first screen is drawn:
 // short enough that a click in between is not kept waiting.
 constexpr int kBuildBudgetMs = 8;
-
-void paintSeparator(QWidget& row) {
-    QPainter painter(&row);
-    painter.fillRect(QRect(0, row.height() - 1, row.width(), 1), separatorFill(row.palette()));
-}
-
-// Delete in red, as a step that cannot be taken back.
-class RowMenu final : public PopupMenu {
-public:
-    using PopupMenu::PopupMenu;
-    void setDestructive(const QAction* action) { destructive_ = action; }
-
-protected:
-    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
-        PopupMenu::initStyleOption(option, action);
-        if (action == destructive_) {
-            const QColor red(0xd7, 0x30, 0x2a);
-            option->palette.setColor(QPalette::Text, red);
-            option->palette.setColor(QPalette::WindowText, red);
-            option->palette.setColor(QPalette::ButtonText, red);
-        }
-    }
-
-private:
-    const QAction* destructive_ = nullptr;
-};
 
 // Draws the box's outline over the rows, and the form's background over
 // the corners outside it, which clips everything beneath to the rounded box.
@@ -110,173 +71,6 @@ QPropertyAnimation* opacityFade(QWidget* row, double from, double to) {
 
 }  // namespace
 
-SlidingRow::SlidingRow(QWidget* parent) : QWidget(parent), slide_(new QVariantAnimation(this)) {
-    connect(slide_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { move(x(), value.toInt()); });
-}
-
-void SlidingRow::placeAt(int y, const QEasingCurve* curve, int ms) {
-    if (curve != nullptr && y == targetY_ && isSliding()) {
-        return;
-    }
-    targetY_ = y;
-    if (curve == nullptr || !isVisible() || (!isSliding() && this->y() == y)) {
-        slide_->stop();
-        move(x(), y);
-        return;
-    }
-    slide_->stop();
-    slide_->setStartValue(this->y());
-    slide_->setEndValue(y);
-    slide_->setEasingCurve(*curve);
-    slide_->setDuration(ms);
-    slide_->start();
-}
-
-bool SlidingRow::isSliding() const {
-    return slide_->state() == QAbstractAnimation::Running;
-}
-
-DragHandle::DragHandle(QWidget* parent) : QWidget(parent), fade_(new QVariantAnimation(this)) {
-    setFixedWidth(kHandleColumn);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    fade_->setDuration(kHoverFadeMs);
-    fade_->setEasingCurve(easeOutCurve());
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        opacity_ = value.toDouble();
-        update();
-    });
-}
-
-void DragHandle::setShown(bool shown) {
-    if (shown == shown_) {
-        return;
-    }
-    shown_ = shown;
-    fade_->stop();
-    fade_->setStartValue(opacity_);
-    fade_->setEndValue(shown ? 1.0 : 0.0);
-    fade_->start();
-}
-
-void DragHandle::paintEvent(QPaintEvent*) {
-    if (opacity_ <= 0) {
-        return;
-    }
-    // Three rows of two dots, 2 pixels each and 2 apart: 6 × 10.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity_);
-    QColor dot = palette().color(QPalette::WindowText);
-    dot.setAlphaF(0.5F);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(dot);
-    const double left = (width() - 6) / 2.0;
-    const double top = (height() - 10) / 2.0;
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 2; ++column) {
-            painter.drawEllipse(QRectF(left + column * 4, top + row * 4, 2, 2));
-        }
-    }
-}
-
-ScheduleListRow::ScheduleListRow(const ScheduleParameters& schedule, const FormClock& clock, QWidget* parent)
-    : SlidingRow(parent), id_(schedule.id), handle_(new DragHandle(this)), row_(new ScheduleRow(schedule, clock, this)) {
-    setFixedHeight(kRowPitch);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, kTrailingPadding, 0);
-    layout->setSpacing(0);
-    layout->addWidget(handle_);
-    layout->addWidget(row_, 1, Qt::AlignVCenter);
-}
-
-QMenu* ScheduleListRow::makeContextMenu(QWidget* parent) {
-    auto* menu = new RowMenu(parent);
-    const Uuid id = id_;
-    menu->addAction(QStringLiteral("Duplicate"), this, [this, id] { emit duplicateRequested(id); });
-    menu->addSeparator();
-    menu->setDestructive(menu->addAction(QStringLiteral("Delete"), this, [this, id] { emit deleteRequested(id); }));
-    return menu;
-}
-
-void ScheduleListRow::popUpContextMenu(const QPoint& globalPos) {
-    QMenu* menu = makeContextMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPos);
-}
-
-void ScheduleListRow::paintEvent(QPaintEvent*) {
-    if (lifted_) {
-        QPainter(this).fillRect(rect(), listBackground(palette()));
-        return;
-    }
-    paintSeparator(*this);
-}
-
-void ScheduleListRow::setLifted(bool lifted) {
-    if (lifted == lifted_) {
-        return;
-    }
-    lifted_ = lifted;
-    if (lifted) {
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 46));
-        shadow->setBlurRadius(6);
-        shadow->setOffset(0, 2);
-        setGraphicsEffect(shadow);
-        raise();
-    } else {
-        setGraphicsEffect(nullptr);
-    }
-    update();
-}
-
-void ScheduleListRow::enterEvent(QEnterEvent* event) {
-    emit pointerEntered(id_);
-    SlidingRow::enterEvent(event);
-}
-
-void ScheduleListRow::leaveEvent(QEvent* event) {
-    emit pointerLeft(id_);
-    SlidingRow::leaveEvent(event);
-}
-
-PlusButton::PlusButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(kPlusSize, kPlusSize);
-    setAccessibleName(QStringLiteral("Add Schedule"));
-    setToolTip(QStringLiteral("Add Schedule"));
-}
-
-void PlusButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isDown() ? 0.5 : 1.0);
-    // A plus of medium weight at the size of 12-pixel text.
-    const QPointF centre = QRectF(rect()).center();
-    const double arm = 5.5;
-    painter.setPen(QPen(palette().color(QPalette::WindowText), 1.6, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(centre.x() - arm, centre.y()), QPointF(centre.x() + arm, centre.y()));
-    painter.drawLine(QPointF(centre.x(), centre.y() - arm), QPointF(centre.x(), centre.y() + arm));
-    if (hasFocus()) {
-        painter.setOpacity(1);
-        paintFocusRing(painter, palette(), QRectF(rect()).adjusted(1, 1, -1, -1), 5);
-    }
-}
-
-AddScheduleRow::AddScheduleRow(QWidget* parent) : SlidingRow(parent), button_(new PlusButton(this)) {
-    setFixedHeight(kRowPitch);
-    setToolTip(QStringLiteral("Add Schedule"));
-}
-
-void AddScheduleRow::paintEvent(QPaintEvent*) {
-    paintSeparator(*this);
-}
-
-void AddScheduleRow::resizeEvent(QResizeEvent*) {
-    button_->move(kPlusInset, (height() - kPlusSize) / 2);
-}
-
 ScheduleListBox::ScheduleListBox(const FormClock& clock, QWidget* parent)
     : QWidget(parent),
       clock_(clock),
@@ -285,12 +79,9 @@ ScheduleListBox::ScheduleListBox(const FormClock& clock, QWidget* parent)
       content_(new QWidget),
       addRow_(new AddScheduleRow(content_)),
       outline_(new ListOutline(this)),
-      autoScroll_(new QTimer(this)),
+      gesture_(new DragGesture(*this, scroll_, this)),
       builder_(new QTimer(this)) {
     setFixedWidth(kListWidth);
-    autoScroll_->setInterval(kAutoScrollMs);
-    autoScroll_->setTimerType(Qt::PreciseTimer);
-    connect(autoScroll_, &QTimer::timeout, this, &ScheduleListBox::autoScrollTick);
     builder_->setSingleShot(true);
     connect(builder_, &QTimer::timeout, this, [this] {
         buildRows(schedules_.size(), kBuildBudgetMs);
@@ -317,12 +108,6 @@ ScheduleListBox::ScheduleListBox(const FormClock& clock, QWidget* parent)
     connect(addRow_->button(), &QAbstractButton::clicked, this, &ScheduleListBox::addSchedule);
     outline_->raise();
     setSchedules({});
-}
-
-ScheduleListBox::~ScheduleListBox() {
-    if (drag_) {
-        QApplication::restoreOverrideCursor();
-    }
 }
 
 QSize ScheduleListBox::sizeHint() const {
@@ -487,7 +272,7 @@ void ScheduleListBox::deleteSchedule(const Uuid& id) {
 void ScheduleListBox::moveSchedule(const Uuid& id, int direction) {
     completeRows();
     const auto from = indexOf(schedules_, id);
-    if (!from || !moveInList(schedules_, id, direction)) {
+    if (!from || !swapWithNeighbour(schedules_, id, direction)) {
         return;
     }
     const auto to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*from) + direction);
@@ -608,7 +393,7 @@ bool ScheduleListBox::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-        if (watched->isWidgetType() && filterRowPointer(static_cast<QWidget*>(watched), event)) {
+        if (watched->isWidgetType() && gesture_->filterPointer(static_cast<QWidget*>(watched), event)) {
             return true;
         }
         break;
@@ -617,18 +402,6 @@ bool ScheduleListBox::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
-
-namespace {
-
-// The list row a control belongs to, or nullptr outside any row.
-ScheduleListRow* enclosingRow(QWidget* widget) {
-    while (widget && !qobject_cast<ScheduleListRow*>(widget)) {
-        widget = widget->parentWidget();
-    }
-    return static_cast<ScheduleListRow*>(widget);
-}
-
-}  // namespace
 
 bool ScheduleListBox::moveByKey(QWidget* widget, QKeyEvent* event) {
     // Alt+Up and Alt+Down move the row holding the focus, the keyboard's
@@ -674,79 +447,20 @@ void ScheduleListBox::watchPointer(QWidget* row) {
     }
 }
 
-bool ScheduleListBox::filterRowPointer(QWidget* widget, QEvent* event) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (mouse->button() != Qt::LeftButton || drag_) {
-            return false;
-        }
-        const ScheduleListRow* row = enclosingRow(widget);
-        if (!row) {
-            return false;
-        }
-        press_ = Press{row->id(), mouse->globalPosition().y(), widget};
-        return false;
-    }
-    if (!press_) {
-        return false;
-    }
-    const double translation = mouse->globalPosition().y() - press_->startY;
-    if (event->type() == QEvent::MouseMove) {
-        if (!(mouse->buttons() & Qt::LeftButton)) {
-            return false;
-        }
-        if (!drag_ && std::abs(translation) < kDragThreshold) {
-            return false;
-        }
-        if (!drag_) {
-            // The control under the press would otherwise take the release
-            // as its click.
-            if (auto* button = qobject_cast<QAbstractButton*>(press_->pressed.data())) {
-                button->setDown(false);
-            }
-        }
-        dragChanged(press_->id, translation);
-        return true;
-    }
-    if (mouse->button() != Qt::LeftButton) {
-        return false;
-    }
-    press_.reset();
-    if (drag_) {
-        dragEnded();
-        return true;
-    }
-    return false;
-}
-
-void ScheduleListBox::dragChanged(const Uuid& id, double translation) {
+std::optional<std::size_t> ScheduleListBox::dragIndexOf(const Uuid& id) {
     completeRows();
-    const auto index = indexOf(schedules_, id);
-    if (!index) {
-        return;
-    }
-    if (!drag_) {
-        QApplication::setOverrideCursor(Qt::ClosedHandCursor);
-        const double offset = scrollOffset();
-        drag_ = RowDrag{id, 0, offset, offset};
-        scrollRemainder_ = 0;
-        rows_[*index]->setLifted(true);
-        autoScroll_->start();
-    }
-    drag_->translation = translation;
-    layoutDrag();
+    return indexOf(schedules_, id);
 }
 
-void ScheduleListBox::layoutDrag() {
-    const auto from = drag_ ? indexOf(schedules_, drag_->id) : std::nullopt;
-    if (!from) {
-        return;
-    }
-    const DragLayout layout = dragLayout(*drag_, *from, schedules_.size());
+void ScheduleListBox::liftRow(std::size_t index, bool lifted) {
+    rows_[index]->setLifted(lifted);
+}
+
+void ScheduleListBox::showDrag(const DragLayout& layout) {
     const QEasingCurve spring = springCurve();
     for (std::size_t j = 0; j < rows_.size(); ++j) {
         const int y = static_cast<int>(j) * kRowPitch + static_cast<int>(std::lround(rowOffset(layout, j)));
-        if (j == *from) {
+        if (j == layout.from) {
             rows_[j]->placeAt(y);
         } else {
             rows_[j]->placeAt(y, &spring, kSpringMs);
@@ -754,91 +468,28 @@ void ScheduleListBox::layoutDrag() {
     }
 }
 
-void ScheduleListBox::dragEnded() {
-    autoScroll_->stop();
-    if (!drag_) {
-        return;
-    }
-    QApplication::restoreOverrideCursor();
-    const RowDrag drag = *drag_;
-    drag_.reset();
-    const auto from = indexOf(schedules_, drag.id);
-    if (!from) {
-        placeRows(nullptr, 0);
-        return;
-    }
-    const DragLayout layout = dragLayout(drag, *from, schedules_.size());
-    rows_[*from]->setLifted(false);
+void ScheduleListBox::dropRow(std::size_t from, std::size_t to) {
     const QEasingCurve spring = springCurve();
-    if (layout.to == *from) {
+    if (to == from) {
         placeRows(&spring, kSpringMs);
         return;
     }
-    moveInList(schedules_, *from, layout.to);
-    moveInList(rows_, *from, layout.to);
+    moveToIndex(schedules_, from, to);
+    moveToIndex(rows_, from, to);
     placeRows(&spring, kSpringMs);
     emit orderChanged();
     emit schedulesChanged();
 }
 
-bool ScheduleListBox::isAutoScrolling() const {
-    return autoScroll_->isActive();
-}
-
-void ScheduleListBox::autoScrollTick() {
-    const auto from = drag_ ? indexOf(schedules_, drag_->id) : std::nullopt;
-    if (!from) {
-        autoScroll_->stop();
-        return;
-    }
-    const double top = static_cast<double>(*from) * kRowPitch + drag_->translation + drag_->scroll - drag_->scrollAtStart;
-    const double visibleTop = scrollOffset();
-    const double visibleBottom = visibleTop + scroll_->viewport()->height();
-    const double step = autoScrollStep(top, drag_->translation, visibleTop, visibleBottom);
-    if (step != 0) {
-        scrollBy(step);
-    }
-    // Only a tick that really scrolled lays the rows out again.
-    const double offset = scrollOffset();
-    if (offset != drag_->scroll) {
-        drag_->scroll = offset;
-        layoutDrag();
-    }
-}
-
-double ScheduleListBox::scrollOffset() const {
-    return scroll_->verticalScrollBar()->value();
-}
-
-void ScheduleListBox::scrollBy(double delta) {
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    const double target = std::clamp(bar->value() + scrollRemainder_ + delta, 0.0, static_cast<double>(bar->maximum()));
-    const double whole = std::floor(target);
-    scrollRemainder_ = target - whole;
-    if (static_cast<int>(whole) != bar->value()) {
-        bar->setValue(static_cast<int>(whole));
-    }
+void ScheduleListBox::restoreRows() {
+    placeRows(nullptr, 0);
 }
 
 void ScheduleListBox::hideEvent(QHideEvent* event) {
     // The list off screen (the window closing) ends the auto-scroll, and a
     // drag with it, changing nothing; the cursor must not stay a hand.
-    cancelDrag();
+    gesture_->cancel();
     QWidget::hideEvent(event);
-}
-
-void ScheduleListBox::cancelDrag() {
-    autoScroll_->stop();
-    press_.reset();
-    if (!drag_) {
-        return;
-    }
-    QApplication::restoreOverrideCursor();
-    if (ScheduleListRow* row = rowFor(drag_->id)) {
-        row->setLifted(false);
-    }
-    drag_.reset();
-    placeRows(nullptr, 0);
 }
 
 }  // namespace dawnlet

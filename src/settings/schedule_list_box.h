@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "model/schedule.h"
+#include "settings/drag_gesture.h"
+#include "settings/form_clock.h"
+#include "settings/list_model.h"
+#include "settings/schedule_list_row.h"
+
+class QEasingCurve;
+class QKeyEvent;
+class QScrollArea;
+class QScrollBar;
+class QTimer;
+
+namespace dawnlet {
+
+// The schedule list box: one row per schedule, then the plus row, in a
+// rounded, outlined box 480 wide and (visible rows + 1) × 42 high that
+// scrolls only past 10 schedules, with a thin bar laid over the rows' edge
+// so that they keep the full width. It owns the list while the form is open
+// and says after each change, made by the user or by one of the operations
+// below, that the list changed. Rows are kept by id: an edit in a row
+// touches that row alone; add, duplicate and delete fade rows in or out
+// (0.2 s ease-out) while the others glide; moves use the spring.
+//
+// A long list shows its first screen first: setSchedules builds the rows the
+// box shows, and the others once the box has been drawn, a few at a time
+// between events (rows scrolled into view at once). Everything that needs
+// every row (the operations, a drag, rowFor, rowsInOrder, tabChain) builds
+// the rest first.
+class ScheduleListBox final : public QWidget, private DragGesture::List {
+    Q_OBJECT
+public:
+    ScheduleListBox(const FormClock& clock, QWidget* parent = nullptr);
+
+    // Shows a new list without fades (the first load); says nothing.
+    void setSchedules(std::vector<ScheduleParameters> schedules);
+    [[nodiscard]] const std::vector<ScheduleParameters>& schedules() const { return schedules_; }
+
+    // The list operations; each says `schedulesChanged` when it changed
+    // something.
+    void addSchedule();
+    void duplicateSchedule(const Uuid& id);
+    void deleteSchedule(const Uuid& id);
+    void moveSchedule(const Uuid& id, int direction);
+    void editSchedule(const ScheduleParameters& schedule);
+
+    [[nodiscard]] ScheduleListRow* rowFor(const Uuid& id);
+    [[nodiscard]] std::vector<ScheduleListRow*> rowsInOrder();
+    [[nodiscard]] AddScheduleRow* addRow() const { return addRow_; }
+    [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+    // The bar shown over the rows while the list scrolls.
+    [[nodiscard]] QScrollBar* scrollBar() const;
+    [[nodiscard]] const std::optional<Uuid>& hoveredRow() const { return hovered_; }
+    // How many rows exist yet; the rest are still to be built.
+    [[nodiscard]] std::size_t builtRows() const { return rows_.size(); }
+
+    // The widgets a Tab walks through, in list order, for the form to chain.
+    [[nodiscard]] std::vector<QWidget*> tabChain();
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+    // Rows are dragged to a new place with the pointer (see DragGesture); a
+    // drop says `schedulesChanged` once, and nothing when the row lands where
+    // it began.
+    [[nodiscard]] DragGesture& dragGesture() { return *gesture_; }
+    [[nodiscard]] const DragGesture& dragGesture() const { return *gesture_; }
+
+signals:
+    void schedulesChanged();
+    // Rows came or went, or changed places.
+    void orderChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool moveByKey(QWidget* widget, QKeyEvent* event);
+    // The row's menu for a context menu event or Shift+F10 on any part of it.
+    bool openRowMenu(QWidget* widget, QEvent* event);
+    // Rows and their controls: the gesture and the row keys work over them.
+    void watchPointer(QWidget* row);
+
+    // DragGesture::List
+    [[nodiscard]] std::optional<std::size_t> dragIndexOf(const Uuid& id) override;
+    [[nodiscard]] std::size_t dragCount() const override { return schedules_.size(); }
+    void liftRow(std::size_t index, bool lifted) override;
+    void showDrag(const DragLayout& layout) override;
+    void dropRow(std::size_t from, std::size_t to) override;
+    void restoreRows() override;
+
+    ScheduleListRow* makeRow(const ScheduleParameters& schedule);
+    // Builds the rows not built yet, in list order: all of them, or those up
+    // to index `until` (exclusive), or as many as fit in `budgetMs`.
+    void buildRows(std::size_t until, int budgetMs = -1);
+    void completeRows() { buildRows(schedules_.size()); }
+    void buildRowsInView();
+    [[nodiscard]] ScheduleListRow* builtRowFor(const Uuid& id) const;
+    // Puts every row at its slot; rows already on screen glide there.
+    void placeRows(const QEasingCurve* curve, int ms);
+    void fitContent();
+    // A row just added to rows_: the others make room while it fades in.
+    void bringIn(QWidget* row);
+    void fadeOutAndDelete(QWidget* row);
+    void scrollToAddRow();
+    void setHovered(const std::optional<Uuid>& id);
+
+    const FormClock& clock_;
+    std::vector<ScheduleParameters> schedules_;
+    std::vector<ScheduleListRow*> rows_;
+    QScrollArea* scroll_;
+    QScrollBar* bar_;
+    QWidget* content_;
+    AddScheduleRow* addRow_;
+    QWidget* outline_;
+    std::optional<Uuid> hovered_;
+    DragGesture* gesture_;
+    // Builds the rows below the first screen between events.
+    QTimer* builder_;
+};
+
+}  // namespace dawnlet
