@@ -26,34 +26,9 @@ FLOOR="$(realpath "$2")"
 IDLE="${3:-60}"
 WATCH_MINUTES="${4:-3}"
 
-WORK="$(mktemp -d)"
-PIDS=()
-cleanup() {
-    local pid
-    for pid in "${PIDS[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for pid in "${PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-now_ms() { date +%s%3N; }
-
-wait_for() {
-    local what="$1"
-    shift
-    local deadline=$((SECONDS + 90))
-    until "$@"; do
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "timed out waiting for $what" >&2
-            exit 1
-        fi
-        sleep 0.02
-    done
-}
+# Looks often: the time to embed is read off these waits.
+SESSION_POLL=0.02
+source "$(dirname "$(realpath "$0")")/../../tests/support/display_session.sh"
 
 # Time on CPU in microseconds, summed over the threads that run now (the
 # scheduler's nanosecond count; the tick-based counters are 10 ms coarse).
@@ -67,10 +42,8 @@ main_switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 threads() { ls "/proc/$1/task" | wc -l; }
 
-mkdir -p "$WORK/home" "$WORK/config/Dawnlet" "$WORK/state" "$WORK/runtime"
-chmod 700 "$WORK/runtime"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_RUNTIME_DIR="$WORK/runtime"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus" QT_QPA_PLATFORM=xcb TZ=UTC
+mkdir -p "$WORK/config/Dawnlet"
+export QT_QPA_PLATFORM=xcb TZ=UTC
 SETTINGS="$WORK/config/Dawnlet/Dawnlet.conf"
 # Written elsewhere and renamed into place, as an editor would.
 write_settings() {
@@ -86,26 +59,15 @@ counting_settings() {
 }
 write_settings "$(counting_settings)"
 
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB=$!
-PIDS+=("$XVFB")
-exec 3>&-
-display_ready() { [ -s "$WORK/display" ]; }
-wait_for Xvfb display_ready
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-
-trayer --edge top --align right --widthtype request --height 24 --SetDockType false >/dev/null 2>&1 &
-TRAYER=$!
-PIDS+=("$TRAYER")
-trayer_ready() { [ -n "$(xdotool search --class trayer 2>/dev/null)" ]; }
-wait_for trayer trayer_ready
+session_start_x 1280x800
+XVFB=$SESSION_X_PID
+session_start_tray_host
 
 # embedded_window PID INSTANCE: prints the window of PID with that WM_CLASS
 # instance inside trayer's tree.
 embedded_window() {
     local panel child
-    for panel in $(xdotool search --class trayer 2>/dev/null); do
+    for panel in $(session_tray_panels); do
         for child in $(xwininfo -tree -id "$panel" 2>/dev/null | awk -v c="(\"$2\"" 'index($0, c) {print $1}'); do
             if xprop -id "$child" _NET_WM_PID 2>/dev/null | grep -q "= $1\$"; then
                 echo "$child"
@@ -119,22 +81,22 @@ embedded_window() {
 # embedded_quietly PID INSTANCE: whether that window is there.
 embedded_quietly() { embedded_window "$@" >/dev/null; }
 
-# start NAME COMMAND...: starts a client, waits for its icon; sets STARTED_PID and STARTED_MS.
+# start_client NAME COMMAND...: starts a client and waits for its icon; sets
+# STARTED_PID and STARTED_MS.
 start_client() {
-    local name="$1" began
+    local name="$1"
     shift
-    began=$(now_ms)
-    "$@" >/dev/null 2>&1 &
-    STARTED_PID=$!
-    PIDS+=("$STARTED_PID")
-    wait_for "$name's icon" embedded_quietly "$STARTED_PID" "$(basename "$1")"
-    STARTED_MS=$(($(now_ms) - began))
+    CLIENT_INSTANCE="$(basename "$1")"
+    session_launch "$name" client_embedded "$@"
+    STARTED_PID=$LAUNCHED_PID
+    STARTED_MS=$LAUNCHED_MS
 }
+client_embedded() { embedded_quietly "$LAUNCHED_PID" "$CLIENT_INSTANCE"; }
 
 # Both floors are one program; trayer's tree tells them apart by process id.
-start_client "the ticking floor" "$FLOOR" --tick
+start_client tick-floor "$FLOOR" --tick
 TICK_PID=$STARTED_PID
-start_client "the minute floor" "$FLOOR"
+start_client minute-floor "$FLOOR"
 MINUTE_PID=$STARTED_PID
 embed_floor=$STARTED_MS
 # As under the test runner: no settings window at launch.

@@ -13,102 +13,30 @@ set -euo pipefail
 DAWNLET="$(realpath "$1")"
 # Generous: the machine may be small and busy, and the build sanitized.
 TIMEOUT=90
+source "$(dirname "$(realpath "$0")")/../support/display_session.sh"
 
-WORK="$(mktemp -d)"
-XVFB_PID=""
-TRAYER_PID=""
-APP_PID=""
-
-stop() {
-    local pid="$1"
-    [ -n "$pid" ] || return 0
-    kill -TERM "$pid" 2>/dev/null || return 0
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
-
-cleanup() {
-    stop "$APP_PID"
-    stop "$TRAYER_PID"
-    stop "$XVFB_PID"
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -f "$LOG" ]; then
-        echo "--- log ---" >&2
-        cat "$LOG" >&2
-    fi
-    for f in "$WORK"/*.out; do
-        [ -s "$f" ] && { echo "--- $(basename "$f") ---" >&2; tail -n 30 "$f" >&2; }
-    done
-    exit 1
-}
-
-# wait_for DESCRIPTION COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-    local what="$1"
-    shift
-    local deadline=$((SECONDS + TIMEOUT))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-        sleep 0.2
-    done
-}
-
-mkdir -p "$WORK/home" "$WORK/config" "$WORK/state" "$WORK/data" "$WORK/cache" "$WORK/runtime"
-chmod 700 "$WORK/runtime"
 LOG="$WORK/state/Dawnlet/Dawnlet.log"
+SESSION_SHOW_ON_FAIL=("$LOG")
 
-# Xvfb picks a free display itself and tells which through the descriptor.
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.out" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-wait_for "Xvfb to start" test -s "$WORK/display"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-# Only a client that got through shows the server takes clients; a program
-# that can't reach its display gives up at once.
-display_ready() { xdpyinfo >/dev/null 2>&1; }
-wait_for "the display to take clients" display_ready
-
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" \
-    XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
-# No session bus: the tray icon takes the XEmbed path to trayer, and nothing
-# reaches the user's own bus (an unset address would let libdbus start one).
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
+session_start_x 1280x800
+# No session bus: the tray icon takes the XEmbed path to trayer.
 export QT_QPA_PLATFORM=xcb
-unset XCTestConfigurationFilePath
-
-trayer --edge top --align right --widthtype request --height 24 --SetDockType false \
-    >"$WORK/trayer.out" 2>&1 &
-TRAYER_PID=$!
-trayer_panel() { xdotool search --class trayer 2>/dev/null | head -n 20; }
-trayer_ready() { [ -n "$(trayer_panel)" ]; }
-wait_for "trayer's panel" trayer_ready
-
-XCTestConfigurationFilePath=1 "$DAWNLET" >"$WORK/dawnlet.out" 2>&1 &
-APP_PID=$!
+session_start_tray_host
 
 # The icon: a window of our process inside trayer's window tree.
 embedded_icon() {
     local panel child
-    for panel in $(trayer_panel); do
+    for panel in $(session_tray_panels); do
         for child in $(xwininfo -tree -id "$panel" 2>/dev/null | awk '/"dawnlet" "Dawnlet"/ {print $1}'); do
-            if xprop -id "$child" _NET_WM_PID 2>/dev/null | grep -q "= $APP_PID\$"; then
+            if xprop -id "$child" _NET_WM_PID 2>/dev/null | grep -q "= $LAUNCHED_PID\$"; then
                 return 0
             fi
         done
     done
     return 1
 }
-wait_for "the icon to be embedded in trayer" embedded_icon
+session_launch dawnlet embedded_icon env XCTestConfigurationFilePath=1 "$DAWNLET"
+APP_PID=$LAUNCHED_PID
 kill -0 "$APP_PID" 2>/dev/null || fail "dawnlet ended early"
 
 entry_line() { grep -n -E "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ [^ ]+ $1" "$LOG" 2>/dev/null | head -n 1 | cut -d: -f1; }
@@ -148,7 +76,7 @@ settings_window() {
 settings_window && fail "the settings window opened although the variable keeps it closed"
 
 # The second launch hands over and exits on its own, writing nothing.
-timeout "$TIMEOUT" "$DAWNLET" >"$WORK/second.out" 2>&1 || fail "the second launch failed or hung"
+session_run second timeout "$TIMEOUT" "$DAWNLET" || fail "the second launch failed or hung"
 wait_for "the settings window of the first copy" settings_window
 [ "$(grep -c -E '^[0-9-]+ [0-9:.]+ [^ ]+ Launched' "$LOG")" -eq 1 ] || fail "the second launch logged"
 kill -0 "$APP_PID" 2>/dev/null || fail "the first copy ended"
@@ -161,7 +89,7 @@ while kill -0 "$APP_PID" 2>/dev/null; do
 done
 status=0
 wait "$APP_PID" || status=$?
-APP_PID=""
+session_forget "$APP_PID"
 [ "$status" -eq 0 ] || fail "dawnlet ended with status $status on SIGTERM"
 tail -n 1 "$LOG" | grep -q -E '^[0-9-]+ [0-9:.]+ [^ ]+ Quit$' || fail "the log does not end in \"Quit\""
 [ ! -e "$XDG_RUNTIME_DIR/org.dawnlet.Dawnlet.socket" ] || fail "the socket was left behind"

@@ -15,94 +15,23 @@ DAWNLET="$(realpath "$1")"
 # Generous: the machine may be small and busy, and the build sanitized.
 TIMEOUT=90
 
-WORK="$(mktemp -d)"
-XVFB_PID=""
-BUS_PID=""
-DUNST_PID=""
-APP_PID=""
+SESSION_TAIL=60
+source "$(dirname "$(realpath "$0")")/../support/display_session.sh"
 
-stop() {
-    local pid="$1"
-    [ -n "$pid" ] || return 0
-    kill -TERM "$pid" 2>/dev/null || return 0
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
-
-cleanup() {
-    stop "$APP_PID"
-    stop "$DUNST_PID"
-    stop "$BUS_PID"
-    stop "$XVFB_PID"
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -f "$LOG" ]; then
-        echo "--- log ---" >&2
-        cat "$LOG" >&2
-    fi
-    for f in "$WORK"/*.out; do
-        [ -s "$f" ] && { echo "--- $(basename "$f") ---" >&2; tail -n 60 "$f" >&2; }
-    done
-    exit 1
-}
-
-# wait_for DESCRIPTION COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-    local what="$1"
-    shift
-    local deadline=$((SECONDS + TIMEOUT))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-        sleep 0.2
-    done
-}
-
-mkdir -p "$WORK/home" "$WORK/config/Dawnlet" "$WORK/state" "$WORK/data" "$WORK/cache" "$WORK/runtime" "$WORK/bus"
-chmod 700 "$WORK/runtime"
+mkdir -p "$WORK/config/Dawnlet"
 LOG="$WORK/state/Dawnlet/Dawnlet.log"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" \
-    XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
-unset WAYLAND_DISPLAY XCTestConfigurationFilePath
+SESSION_SHOW_ON_FAIL=("$LOG")
 
 # dunst draws its popups on a display.
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.out" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-wait_for "Xvfb to start" test -s "$WORK/display"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-display_ready() { xdpyinfo >/dev/null 2>&1; }
-wait_for "the display to take clients" display_ready
-
-# A bus with no service files: only the server started here can answer.
-cat >"$WORK/bus.conf" <<EOF
-<busconfig><type>session</type><listen>unix:dir=$WORK/bus</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>
-EOF
-dbus-daemon --nofork --nopidfile --print-address=1 --config-file="$WORK/bus.conf" >"$WORK/bus-address" 2>"$WORK/bus.out" &
-BUS_PID=$!
-wait_for "the session bus" test -s "$WORK/bus-address"
-export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$WORK/bus-address")"
+session_start_x 1024x768
+# Only the server started here can answer.
+session_start_bus
 
 # Our own configuration, so that no user's or system's rules change what it
 # shows; -print writes each notification it takes to its output.
 printf '[global]\n' >"$WORK/dunstrc"
-dunst -conf "$WORK/dunstrc" -print >"$WORK/dunst.out" 2>"$WORK/dunst-errors.out" &
-DUNST_PID=$!
-server_up() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q 'boolean true'
-}
-wait_for "dunst to own org.freedesktop.Notifications" server_up
+server_up() { session_name_owned org.freedesktop.Notifications; }
+session_launch dunst server_up dunst -conf "$WORK/dunstrc" -print
 
 # The wake-up 7 h 59 min ahead, rounded down to the minute, in UTC: with the
 # default window its countdown started one to two minutes ago, well inside
@@ -120,6 +49,7 @@ EOF
 launch() {
     XCTestConfigurationFilePath=1 QT_QPA_PLATFORM=offscreen "$DAWNLET" >>"$WORK/dawnlet.out" 2>&1 &
     APP_PID=$!
+    session_track "$APP_PID"
 }
 TAB=$'\t'
 # dunst prints each notification as a block of tab-indented "field: value"
@@ -145,7 +75,7 @@ grep -q "^${TAB}${TAB}\"settings\": \"Settings…\"\$" <<<"$actions" || fail "no
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || fail "dawnlet ended with status $? on SIGTERM"
-APP_PID=""
+session_forget "$APP_PID"
 
 # The second run looks at the reminder in the tick right after its first
 # "Show Menu Item: " line; a notification sent then reaches dunst within
