@@ -30,7 +30,8 @@ void fillRandom(Uuid::Bytes& bytes) {
             filled += static_cast<std::size_t>(got);
         } else if (got < 0 && errno != EINTR) {
             // getrandom only fails on kernels older than 3.17; the ids need
-            // to be unique, not secret, so a seeded engine is good enough.
+            // to be unique, not secret, so the standard library's random
+            // device, read directly for each byte, is enough.
             std::random_device device;
             for (auto& byte : bytes) byte = static_cast<std::uint8_t>(device());
             return;
