@@ -84,10 +84,10 @@ QPalette lightPalette(const QPalette& standard) {
 
 bool render(const QPalette& palette, const QString& path) {
     QApplication::setPalette(palette);
-    MemorySettingsStore store;
+    dawnlet::testing::MemorySettingsStore store;
     store.setBytes("schedules", encodeSchedules(sampleSchedules()));
     store.setText("windDownReminder", "true");
-    FakeLoginItemService loginItem;
+    dawnlet::testing::FakeLoginItemService loginItem;
     SchedulerView form(store, FormClock{sampleMoment, [] { return Calendar::utc(); }},
                        {.makeLoginControl = openAtLoginControl(loginItem)});
     form.show();

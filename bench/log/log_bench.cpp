@@ -29,7 +29,7 @@ void BM_LogEntry(benchmark::State& state) {
     DiagnosticLog log({.file = folder / "Dawnlet" / "Dawnlet.log",
                        .now = systemNow,
                        .calendar = [] { return currentCalendar(); },
-                       .systemLog = std::make_shared<RecordingSystemLog>()});
+                       .systemLog = std::make_shared<dawnlet::testing::RecordingSystemLog>()});
     for (auto _ : state) log.log("Show Menu Item: Always, counting down, 05:03 to wake up");
     fs::remove_all(folder);
 }
@@ -43,7 +43,7 @@ void BM_CutBackEntry(benchmark::State& state) {
     std::string big;
     while (big.size() <= kLogTrimThreshold) big += line;
     DiagnosticLog log({.file = file, .now = systemNow, .calendar = Calendar::utc,
-                       .systemLog = std::make_shared<RecordingSystemLog>()});
+                       .systemLog = std::make_shared<dawnlet::testing::RecordingSystemLog>()});
     for (auto _ : state) {
         state.PauseTiming();
         std::ofstream(file, std::ios::binary | std::ios::trunc) << big;
@@ -69,8 +69,8 @@ BENCHMARK(BM_LaunchReport);
 
 // What a launch pays for the report's view of the system (no screens here).
 void BM_GatherLaunchSnapshot(benchmark::State& state) {
-    MemorySettingsStore store;
-    FakeLoginItemService loginItem;
+    dawnlet::testing::MemorySettingsStore store;
+    dawnlet::testing::FakeLoginItemService loginItem;
     for (auto _ : state) benchmark::DoNotOptimize(gatherLaunchSnapshot(store, loginItem));
 }
 BENCHMARK(BM_GatherLaunchSnapshot)->Unit(benchmark::kMillisecond);

@@ -32,8 +32,8 @@ void RedrawsOverAFiveHourCountdown(benchmark::State& state) {
     constexpr std::int64_t kFirst = 8 * 3600 + 120;
     constexpr std::int64_t kLast = 3 * 3600 - 120;
     for (auto _ : state) {
-        FakeStatusItemFactory trays;
-        MemorySettingsStore store;
+        testing::FakeStatusItemFactory trays;
+        testing::MemorySettingsStore store;
         store.setBytes("schedules", kDailyAtEight);
         NullLog log;
         Instant now = kWakeUp - std::chrono::seconds{kFirst};
@@ -82,8 +82,8 @@ BENCHMARK(RedrawsOverAFiveHourCountdown)->Iterations(1)->Unit(benchmark::kMillis
 // The common case: nothing to draw, the settings read and the countdown
 // worked out anew.
 void OneTickWithoutRedraw(benchmark::State& state) {
-    FakeStatusItemFactory trays;
-    MemorySettingsStore store;
+    testing::FakeStatusItemFactory trays;
+    testing::MemorySettingsStore store;
     store.setBytes("schedules", kDailyAtEight);
     NullLog log;
     const Instant now = kWakeUp - std::chrono::seconds{5 * 3600 + 1800};
@@ -98,8 +98,8 @@ BENCHMARK(OneTickWithoutRedraw)->Unit(benchmark::kMicrosecond);
 
 // The same, with the user's real calendar looked up every tick as in use.
 void OneTickWithHostCalendar(benchmark::State& state) {
-    FakeStatusItemFactory trays;
-    MemorySettingsStore store;
+    testing::FakeStatusItemFactory trays;
+    testing::MemorySettingsStore store;
     store.setBytes("schedules", kDailyAtEight);
     NullLog log;
     MenuBarItem item(trays.factory(), store, log, systemNow);

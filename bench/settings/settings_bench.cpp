@@ -54,7 +54,7 @@ void finishLayout(QWidget& form) {
 }
 
 void BuildForm(benchmark::State& state) {
-    MemorySettingsStore store;
+    testing::MemorySettingsStore store;
     store.setBytes(keys::schedules.name, weeklySchedules(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         SchedulerView form(store, fixedClock());
@@ -82,9 +82,9 @@ protected:
 };
 
 void OpenSettingsWindow(benchmark::State& state) {
-    MemorySettingsStore store;
+    testing::MemorySettingsStore store;
     store.setBytes(keys::schedules.name, weeklySchedules(static_cast<int>(state.range(0))));
-    MemorySettingsStore windowState;
+    testing::MemorySettingsStore windowState;
     SettingsWindowController controller(
         windowState, [&store]() -> std::unique_ptr<QWidget> { return std::make_unique<SchedulerView>(store, fixedClock()); });
     PaintWatch watch;
@@ -116,7 +116,7 @@ void OpenSettingsWindow(benchmark::State& state) {
 BENCHMARK(OpenSettingsWindow)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void WeekdayClickWithHundredSchedules(benchmark::State& state) {
-    MemorySettingsStore store;
+    testing::MemorySettingsStore store;
     store.setBytes(keys::schedules.name, weeklySchedules(100));
     SchedulerView form(store, fixedClock());
     form.show();
@@ -142,7 +142,7 @@ struct DragFixture {
         list = form.list();
         first = list->rowsInOrder().front()->id();
     }
-    MemorySettingsStore store;
+    testing::MemorySettingsStore store;
     SchedulerView form;
     ScheduleListBox* list = nullptr;
     Uuid first;

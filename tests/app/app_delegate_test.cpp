@@ -52,10 +52,10 @@ protected:
         };
     }
 
-    MemorySettingsStore store;
-    MemorySettingsStore windowState;
-    RecordingLog log;
-    FakeStatusItemFactory items;
+    testing::MemorySettingsStore store;
+    testing::MemorySettingsStore windowState;
+    testing::RecordingLog log;
+    testing::FakeStatusItemFactory items;
     std::vector<std::optional<std::string>> shownLogStatus;
     int quits = 0;
 };

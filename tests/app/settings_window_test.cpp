@@ -97,7 +97,7 @@ protected:
         }
     }
 
-    MemorySettingsStore store;
+    testing::MemorySettingsStore store;
     int formsBuilt = 0;
     FieldForm* lastForm = nullptr;
 };

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks that the shipped programs carry no symbol of a test double.
 #   no_doubles_test.sh DAWNLET DAWNLET_STATUS TEST_PROGRAM
-# TEST_PROGRAM links the doubles; finding them there shows the check can see
-# them at all.
+# The doubles and the other helpers tests share live in one namespace, so a
+# symbol from it is test code whatever its name. TEST_PROGRAM links the
+# doubles; finding them there shows the check can see them at all.
 set -u
-doubles='dawnlet::(Fake[A-Za-z]*|MemorySettingsStore|Recording[A-Za-z]*)\b'
+doubles='dawnlet::testing::'
 status=0
 
 symbols() { nm -C --defined-only "$1" 2>/dev/null; }

@@ -16,8 +16,8 @@ namespace dawnlet {
 namespace {
 
 namespace fs = std::filesystem;
-using Level = RecordingSystemLog::Level;
-using Record = RecordingSystemLog::Record;
+using Level = testing::RecordingSystemLog::Level;
+using Record = testing::RecordingSystemLog::Record;
 
 using testing::utcInstant;
 using testing::zone;
@@ -62,7 +62,7 @@ protected:
     fs::path root_;
     fs::path file_;
     Instant now_ = utcInstant(2024, 2, 1, 22, 4, 5, 678'900);
-    std::shared_ptr<RecordingSystemLog> systemLog_ = std::make_shared<RecordingSystemLog>();
+    std::shared_ptr<testing::RecordingSystemLog> systemLog_ = std::make_shared<testing::RecordingSystemLog>();
 };
 
 constexpr std::string_view kStamp = "2024-02-01 23:04:05.678 +01:00";
@@ -268,7 +268,7 @@ std::vector<Record> logWithoutPrivileges(const fs::path& file, const fs::path& r
     if (child == 0) {
         ::close(channel[0]);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        auto records = std::make_shared<RecordingSystemLog>();
+        auto records = std::make_shared<testing::RecordingSystemLog>();
         DiagnosticLog log({.file = file, .now = [] { return Instant{}; }, .calendar = Calendar::utc, .systemLog = records});
         log.log("Quit");
         std::string out;

@@ -46,9 +46,9 @@ protected:
         return lines;
     }
 
-    FakeStatusItemFactory trays;
-    MemorySettingsStore store;
-    RecordingLog log{/*expectNoDetails=*/true};
+    testing::FakeStatusItemFactory trays;
+    testing::MemorySettingsStore store;
+    testing::RecordingLog log{/*expectNoDetails=*/true};
     Instant now = kWakeUp - std::chrono::hours{12};
     std::unique_ptr<MenuBarItem> item;
 };
@@ -274,9 +274,9 @@ TEST_F(MenuBarItemTest, LogsThePositionOnceTheTrayHasPlacedTheItem) {
 }
 
 TEST(PositionDescription, SaysWhenTheTrayReportsNoPlace) {
-    const FakeStatusItem placed(true, QRect(-3, 5, 22, 22));
+    const testing::FakeStatusItem placed(true, QRect(-3, 5, 22, 22));
     EXPECT_EQ(positionDescription(placed), "shown at x -3, width 22");
-    const FakeStatusItem unplaced(true, std::nullopt);
+    const testing::FakeStatusItem unplaced(true, std::nullopt);
     EXPECT_EQ(positionDescription(unplaced), "shown, without a window");
 }
 

@@ -19,13 +19,13 @@ using namespace std::chrono_literals;
 constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + 20h;
 
 TEST(TrayUpdatePlanning, PlansTheNextChangeAndShowsTheRightTextWhenWoken) {
-    FakeStatusItemFactory trays;
-    MemorySettingsStore store;
+    testing::FakeStatusItemFactory trays;
+    testing::MemorySettingsStore store;
     store.setBytes("schedules", R"([{"selectedFrequency":"Daily","time":{"hour":20,"minute":0}}])");
-    RecordingLog log;
+    testing::RecordingLog log;
     Instant now = kWakeUp - (5h + 30min + 30s);
-    auto owned = std::make_unique<FakeUpdateScheduler>();
-    FakeUpdateScheduler& scheduler = *owned;
+    auto owned = std::make_unique<testing::FakeUpdateScheduler>();
+    testing::FakeUpdateScheduler& scheduler = *owned;
     MenuBarItem item(trays.factory(), store, log, [&now] { return now; }, [] { return Calendar::utc(); },
                      std::move(owned));
 

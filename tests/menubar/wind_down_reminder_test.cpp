@@ -41,7 +41,7 @@ protected:
     void start() {
         item.reset();
         reminder = std::make_unique<WindDownReminder>(notifications, state, log);
-        auto owned = std::make_unique<FakeUpdateScheduler>();
+        auto owned = std::make_unique<testing::FakeUpdateScheduler>();
         scheduler = owned.get();
         item = std::make_unique<MenuBarItem>(
             trays.factory(), store, log, [this] { return now; }, [] { return Calendar::utc(); }, std::move(owned));
@@ -59,14 +59,14 @@ protected:
     [[nodiscard]] int reminderLines() const { return log.countStartingWith("Sent the wind-down reminder: "); }
 
     QLocale locale_;
-    FakeStatusItemFactory trays;
-    MemorySettingsStore store;
-    MemorySettingsStore state;
-    FakeNotificationService notifications;
-    RecordingLog log;
+    testing::FakeStatusItemFactory trays;
+    testing::MemorySettingsStore store;
+    testing::MemorySettingsStore state;
+    testing::FakeNotificationService notifications;
+    testing::RecordingLog log;
     Instant now = kWakeUp - 8h - 10min;
     std::unique_ptr<WindDownReminder> reminder;
-    FakeUpdateScheduler* scheduler = nullptr;
+    testing::FakeUpdateScheduler* scheduler = nullptr;
     std::unique_ptr<MenuBarItem> item;
 };
 

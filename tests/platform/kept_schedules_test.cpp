@@ -65,7 +65,7 @@ TEST_F(KeptSchedulesTest, KeepsTheBytesUnderALocalTimeStampWithoutReplacingAnEar
 }
 
 TEST_F(KeptSchedulesTest, TheKeeperLogsTheFileOrWhyItCouldNotBeKept) {
-    RecordingLog log{/*expectNoDetails=*/true};
+    testing::RecordingLog log{/*expectNoDetails=*/true};
     const auto keep = undecodableSchedulesKeeper(folder_, log, [this] { return now_; }, [this] { return berlin_; });
     EXPECT_TRUE(keep("[{"));
     ASSERT_EQ(log.entries.size(), 1U);

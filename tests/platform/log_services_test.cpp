@@ -196,8 +196,8 @@ TEST(ShowLog, LogsTheReportAndStatusLineThenRevealsTheFile) {
 
     for (const std::optional<std::string>& status :
          {std::optional<std::string>{}, std::optional<std::string>{"The item DawnletCountdown is hidden. Show Menu Item: Always, nothing to count down"}}) {
-        RecordingLog sink;
-        RecordingFileRevealer revealer;
+        testing::RecordingLog sink;
+        testing::RecordingFileRevealer revealer;
         showLog(sink, snapshot, status, "/state/Dawnlet/Dawnlet.log", revealer);
 
         std::vector<std::string> expected = report;
@@ -218,13 +218,13 @@ TEST(LaunchSnapshot, GathersThisProcessAndTheStoredSettings) {
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
 
-    MemorySettingsStore store;
+    testing::MemorySettingsStore store;
     store.setText("showMenu", "counting");
     store.setBytes("schedules", R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","selectedFrequency":"Weekly",)"
                                 R"("selectedDays":["Fr","Mo"],"date":{"year":2024,"month":5,"day":1},)"
                                 R"("time":{"hour":6,"minute":45},"isChecked":true}])");
     store.setNumber("NSStatusItem Preferred Position DawnletCountdown", 812);
-    FakeLoginItemService loginItem(true);
+    testing::FakeLoginItemService loginItem(true);
 
     const LaunchSnapshot snapshot = gatherLaunchSnapshot(store, loginItem);
 

@@ -43,7 +43,7 @@ TEST(ReminderRecord, AHandEditedTextCountsOnlyWhenItNamesItsInstant) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        MemorySettingsStore state;
+        testing::MemorySettingsStore state;
         state.setText(kRemindedWakeUpKey, c.text);
         EXPECT_EQ(remindedWakeUp(state), c.read) << c.text;
     }

@@ -32,7 +32,7 @@ public:
     SettingsStore& reader() override { return store_; }
 
 private:
-    MemorySettingsStore store_;
+    testing::MemorySettingsStore store_;
 };
 
 class FileStoreUnderTest final : public StoreUnderTest {

@@ -91,7 +91,7 @@ TEST_F(QSettingsStoreTest, SeesWhatAnotherProcessWrote) {
 }
 
 TEST(MemorySettingsStore, BehavesLikeTheRealStore) {
-    MemorySettingsStore store;
+    testing::MemorySettingsStore store;
     store.setBytes("schedules", "[]");
     store.setText("countdownEnd", "2.5");
     store.setFlag("NSStatusItem Visible DawnletCountdown", false);

@@ -227,9 +227,9 @@ protected:
     QDBusConnection peer_{QString()};
     PeerWatcher watcher_;
     SignalCounter counter_;
-    FakeStatusItemFactory fakes_;
-    MemorySettingsStore store_;
-    RecordingLog log_;
+    testing::FakeStatusItemFactory fakes_;
+    testing::MemorySettingsStore store_;
+    testing::RecordingLog log_;
     Instant now_ = kWakeUp - std::chrono::hours{12};
     std::unique_ptr<MenuBarItem> item_;
 };
@@ -405,7 +405,7 @@ TEST_F(StatusNotifierTest, ExportsTheMenuAndRunsItsItems) {
 // its event loop ends.
 TEST_F(StatusNotifierTest, QuitChosenInThePanelLogsQuit) {
     startWatcher();
-    MemorySettingsStore windowState;
+    testing::MemorySettingsStore windowState;
     std::unique_ptr<AppDelegate> delegate;
     int quits = 0;
     delegate = std::make_unique<AppDelegate>(AppServices{

@@ -85,7 +85,7 @@ protected:
     }
 
     Instant now_ = utcInstant(2026, 3, 10, 10, 0);
-    MemorySettingsStore store_;
+    testing::MemorySettingsStore store_;
     FormClock clock_;
     std::unique_ptr<SchedulerView> view_;
 };
@@ -264,7 +264,7 @@ TEST_F(FormUse, TheRadioButtonsActionsStoreTheChoice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.action) + " on " + (c.onAlways ? "Always" : "When Counting Down") + " over " +
                      (c.stored ? c.stored : "nothing"));
-        store_ = MemorySettingsStore();
+        store_ = testing::MemorySettingsStore();
         if (c.stored) store_.setText(keys::showMenu.name, c.stored);
         SchedulerView& view = open({});
         QRadioButton* button = c.onAlways ? view.alwaysButton() : view.countingButton();
@@ -332,7 +332,7 @@ TEST_F(FormUse, ABoundTheFieldCannotHoldShowsAsStoredAndOnlyAnEditWrites) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        store_ = MemorySettingsStore();
+        store_ = testing::MemorySettingsStore();
         store_.setText(keys::countdownStart.name, c.stored);
         SchedulerView& view = open({});
         QDateTimeEdit* editor = view.countdownStartField()->editor();
@@ -467,7 +467,7 @@ TEST(TwoScreens, ThePreviewBadgeIsDrawnAtTheScaleOfTheFormsScreen) {
     if (QGuiApplication::screens().size() < 2) {
         GTEST_SKIP() << "needs the two-screen offscreen configuration";
     }
-    MemorySettingsStore store;
+    testing::MemorySettingsStore store;
     store.setBytes(keys::schedules.name, encodeSchedules({scheduleOf(Frequency::daily, {8, 0})}));
     const Instant now = utcInstant(2026, 3, 10, 4, 0);
     SchedulerView view(store, {[now] { return now; }, [] { return Calendar::utc(); }});

@@ -58,7 +58,7 @@ void becomeActive(Qt::ApplicationState state) { emit qApp->applicationStateChang
 
 TEST(OpenAtLogin, ANewSwitchShowsTheStatusAndCarriesTheRowsName) {
     for (const bool enabled : {false, true}) {
-        FakeLoginItemService service(enabled);
+        testing::FakeLoginItemService service(enabled);
         QWidget form;
         RecordedAlerts recorded;
         QWidget* control = openAtLoginControl(service, recorded.presenter())(&form);
@@ -72,7 +72,7 @@ TEST(OpenAtLogin, ANewSwitchShowsTheStatusAndCarriesTheRowsName) {
 }
 
 TEST(OpenAtLogin, FlippingTheSwitchShowsWhatTheServiceReportsAfterwards) {
-    FakeLoginItemService service(false);
+    testing::FakeLoginItemService service(false);
     QWidget form;
     RecordedAlerts recorded;
     ToggleSwitch* toggle = makeOpenAtLoginSwitch(&form, service, recorded.presenter());
@@ -93,7 +93,7 @@ TEST(OpenAtLogin, FlippingTheSwitchShowsWhatTheServiceReportsAfterwards) {
 }
 
 TEST(OpenAtLogin, AFailureShowsTheAlertWithTheMessageAndTheStatusReadAfter) {
-    FakeLoginItemService service(true);
+    testing::FakeLoginItemService service(true);
     service.failWith("No space left on device");
     QWidget form;
     RecordedAlerts recorded;
@@ -108,7 +108,7 @@ TEST(OpenAtLogin, AFailureShowsTheAlertWithTheMessageAndTheStatusReadAfter) {
 }
 
 TEST(OpenAtLogin, BecomingActiveReadsTheStatusAgain) {
-    FakeLoginItemService service(false);
+    testing::FakeLoginItemService service(false);
     auto form = std::make_unique<QWidget>();
     RecordedAlerts recorded;
     ToggleSwitch* toggle = makeOpenAtLoginSwitch(form.get(), service, recorded.presenter());

@@ -96,7 +96,7 @@ protected:
         return hours(decodeSchedules(store_.bytes(keys::schedules.name), clock_.now(), Calendar::utc()));
     }
 
-    MemorySettingsStore store_;
+    testing::MemorySettingsStore store_;
     FormClock clock_;
     std::vector<ScheduleParameters> list_;
     std::unique_ptr<SchedulerView> view_;

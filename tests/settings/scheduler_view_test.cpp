@@ -54,7 +54,7 @@ public:
     void remove(std::string_view key) override { inner.remove(key); }
     [[nodiscard]] std::vector<std::pair<std::string, std::string>> entries() const override { return inner.entries(); }
 
-    MemorySettingsStore inner;
+    testing::MemorySettingsStore inner;
     int listWrites = 0;
     int textWrites = 0;
 };

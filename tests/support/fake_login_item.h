@@ -6,7 +6,7 @@
 
 #include "platform/login_item.h"
 
-namespace dawnlet {
+namespace dawnlet::testing {
 
 // Answers what it is told; for tests. `failWith` makes every later change
 // fail with that message, leaving the status as it is.
@@ -36,4 +36,4 @@ private:
     int changes_ = 0;
 };
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing

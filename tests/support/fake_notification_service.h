@@ -5,7 +5,7 @@
 
 #include "platform/desktop_notifications.h"
 
-namespace dawnlet {
+namespace dawnlet::testing {
 
 // Keeps what it is sent and answers as the test says; for tests. With
 // `answerAtOnce` each send is answered on the spot: delivered, or failed
@@ -32,4 +32,4 @@ public:
     QString failure;
 };
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing

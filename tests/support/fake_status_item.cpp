@@ -1,6 +1,6 @@
 #include "support/fake_status_item.h"
 
-namespace dawnlet {
+namespace dawnlet::testing {
 
 FakeStatusItem::FakeStatusItem(bool startVisible, std::optional<QRect> frame, int* imagesSet)
     : visible(startVisible), reportedGeometry(frame), imagesSet_(imagesSet) {}
@@ -25,4 +25,4 @@ StatusItemFactory FakeStatusItemFactory::factory() {
     };
 }
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing

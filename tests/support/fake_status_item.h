@@ -6,7 +6,7 @@
 
 #include "platform/status_item.h"
 
-namespace dawnlet {
+namespace dawnlet::testing {
 
 // Records what its owner does to it; for tests.
 class FakeStatusItem final : public StatusItem {
@@ -60,4 +60,4 @@ private:
     QPointer<FakeStatusItem> latest_;
 };
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing

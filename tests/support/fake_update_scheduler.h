@@ -5,7 +5,7 @@
 
 #include "platform/update_scheduler.h"
 
-namespace dawnlet {
+namespace dawnlet::testing {
 
 // A scheduler for tests: it keeps what was planned and fires when told to.
 class FakeUpdateScheduler final : public UpdateScheduler {
@@ -19,4 +19,4 @@ public:
     std::vector<Instant> planned;
 };
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing

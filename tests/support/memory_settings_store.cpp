@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace dawnlet {
+namespace dawnlet::testing {
 namespace {
 
 // The shortest decimal numeral that reads back as the same number, never in
@@ -77,4 +77,4 @@ std::vector<std::pair<std::string, std::string>> MemorySettingsStore::entries() 
     return result;
 }
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing

@@ -11,7 +11,7 @@
 
 #include "platform/settings_store.h"
 
-namespace dawnlet {
+namespace dawnlet::testing {
 
 // A stored value. Byte strings are kept apart from texts because "schedules"
 // must be a byte string: a text under that key reads as absent.
@@ -39,4 +39,4 @@ private:
     std::map<std::string, StoredValue, std::less<>> values_;
 };
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing

@@ -5,7 +5,7 @@
 
 #include "platform/file_manager.h"
 
-namespace dawnlet {
+namespace dawnlet::testing {
 
 // Keeps the files it is asked to show; for tests.
 class RecordingFileRevealer final : public FileRevealer {
@@ -14,4 +14,4 @@ public:
     std::vector<std::filesystem::path> revealed;
 };
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing

@@ -9,7 +9,7 @@
 
 #include "log/log_sink.h"
 
-namespace dawnlet {
+namespace dawnlet::testing {
 
 // Keeps every entry it is sent, in order; for tests. Made with
 // `expectNoDetails`, an entry that comes with details fails the test.
@@ -53,4 +53,4 @@ private:
     bool expectNoDetails_;
 };
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing

@@ -6,7 +6,7 @@
 
 #include "log/diagnostic_log.h"
 
-namespace dawnlet {
+namespace dawnlet::testing {
 
 // Keeps what it is sent, in order; for tests.
 class RecordingSystemLog final : public SystemLog {
@@ -23,4 +23,4 @@ public:
     std::vector<Record> records;
 };
 
-}  // namespace dawnlet
+}  // namespace dawnlet::testing
