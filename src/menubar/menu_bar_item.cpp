@@ -1,6 +1,7 @@
 #include "menubar/menu_bar_item.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -196,7 +197,9 @@ void MenuBarItem::reportUndecodable(const std::string& stored, const ScheduleDec
     // that does not decode is worth one line, even when it comes back later.
     if (stored == lastUndecodable_) return;
     lastUndecodable_ = stored;
-    if (!reportedUndecodable_.insert(std::hash<std::string>{}(stored)).second) return;
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(stored.data(), static_cast<qsizetype>(stored.size())), QCryptographicHash::Sha256);
+    if (!reportedUndecodable_.insert(digest.toStdString()).second) return;
     log_.log("Can't read the stored schedules, counting none: " + failure.text());
 }
 

@@ -145,9 +145,11 @@ private:
     ScheduleDecoder decoder_;
     Shown shown_;
     std::optional<std::string> loggedCountdown_;
-    // The stored lists that did not decode and were logged, by hash, and the
-    // last one seen, so that a lasting fault costs a comparison per tick.
-    std::unordered_set<std::size_t> reportedUndecodable_;
+    // The stored lists that did not decode and were logged, by SHA-256 (a
+    // list of megabytes is not kept whole; two lists with one digest do not
+    // occur in practice), and the last one seen, so that a lasting fault
+    // costs a comparison per tick.
+    std::unordered_set<std::string> reportedUndecodable_;
     std::string lastUndecodable_;
 };
 
