@@ -29,8 +29,14 @@ public:
     [[nodiscard]] bool isVisible() const override { return wantVisible_; }
 
     void setImage(const QImage& image) override {
-        icon_.setIcon(QIcon(QPixmap::fromImage(image)));
-        apply();
+        image_ = image;
+        refreshIcon();
+    }
+
+    // An XEmbed cell is square, and the tray picks the nearest size.
+    void setPanelImages(const QList<QImage>& images) override {
+        panelImages_ = images;
+        refreshIcon();
     }
 
     void setAccessibilityLabel(const QString& label) override { icon_.setToolTip(label); }
@@ -48,7 +54,25 @@ public:
         return frame;
     }
 
+    [[nodiscard]] TrayContext context() const override {
+        return TrayContext{.kind = TrayContext::Kind::systemTray, .watcher = {}, .process = QString(), .scheme = {}};
+    }
+
 private:
+    void refreshIcon() {
+        QIcon icon;
+        for (const QImage& image : panelImages_) {
+            if (!image.isNull()) {
+                icon.addPixmap(QPixmap::fromImage(image));
+            }
+        }
+        if (icon.isNull() && !image_.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(image_));
+        }
+        icon_.setIcon(icon);
+        apply();
+    }
+
     // A tray icon without an image is refused by Qt with a warning, so the
     // item counts as visible from the start but reaches the tray with its
     // first image.
@@ -68,6 +92,8 @@ private:
     }
 
     QSystemTrayIcon icon_;
+    QImage image_;
+    QList<QImage> panelImages_;
     QPointer<QMenu> menu_;
     bool wantVisible_ = true;
 };
