@@ -33,11 +33,6 @@ public:
         refreshIcon();
     }
 
-    // An XEmbed cell is square, and the tray picks the nearest size.
-    void setPanelImages(const QList<QImage>& images) override {
-        panelImages_ = images;
-        refreshIcon();
-    }
 
     void setAccessibilityLabel(const QString& label) override { icon_.setToolTip(label); }
 
@@ -59,17 +54,10 @@ public:
     }
 
 private:
+    // The screen image alone, already square and at the usual cell size
+    // and the screens' scale; Qt centres it in whatever cell the tray gives.
     void refreshIcon() {
-        QIcon icon;
-        for (const QImage& image : panelImages_) {
-            if (!image.isNull()) {
-                icon.addPixmap(QPixmap::fromImage(image));
-            }
-        }
-        if (icon.isNull() && !image_.isNull()) {
-            icon.addPixmap(QPixmap::fromImage(image_));
-        }
-        icon_.setIcon(icon);
+        icon_.setIcon(image_.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image_)));
         apply();
     }
 
@@ -93,7 +81,6 @@ private:
 
     QSystemTrayIcon icon_;
     QImage image_;
-    QList<QImage> panelImages_;
     QPointer<QMenu> menu_;
     bool wantVisible_ = true;
 };
