@@ -254,6 +254,158 @@ QImage panelBadgeImage(std::string_view text, double progress, bool fullOpacity,
     return image;
 }
 
+namespace {
+
+QFont squareBadgeFont(int pixels) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Bold);
+    // Hinted to whole pixels: at 22 pixels each digit has eight or nine rows.
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+QRectF glyphBox(const QFont& font, const QString& text) {
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, text);
+    return path.boundingRect();
+}
+
+// Hours over minutes: split at the first colon; the colon itself goes, as
+// two lines say what it said.
+QStringList squareLines(const QString& text) {
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) {
+        return {text};
+    }
+    return {text.left(colon), text.mid(colon + 1)};
+}
+
+struct SquareMetrics {
+    int fontPixels = 0;
+    double digitHeight = 0;
+    QList<QRectF> boxes;  // glyph boxes of the measuring lines, at the origin
+};
+
+// The largest font whose lines fit the square with a margin around them and
+// a gap between them. Kept per measuring text and size, as each badge draws
+// the same few squares all countdown long.
+SquareMetrics squareMetrics(const QStringList& measuring, int size) {
+    struct Entry {
+        QString fontKey;
+        QStringList measuring;
+        int size = 0;
+        SquareMetrics metrics;
+    };
+    static std::vector<Entry> cache;
+    const QString fontKey = QGuiApplication::font().key();
+    for (const Entry& entry : cache) {
+        if (entry.size == size && entry.measuring == measuring && entry.fontKey == fontKey) {
+            return entry.metrics;
+        }
+    }
+    const double margin = std::max(1.0, std::round(size * 0.05));
+    const double gap = std::max(1.0, std::round(size * 0.1));
+    const double room = size - 2 * margin;
+    SquareMetrics metrics;
+    for (int pixels = size; pixels >= 4; --pixels) {
+        const QFont font = squareBadgeFont(pixels);
+        QList<QRectF> boxes;
+        double height = gap * static_cast<double>(measuring.size() - 1);
+        double width = 0;
+        for (const QString& line : measuring) {
+            const QRectF box = glyphBox(font, line);
+            boxes.append(box);
+            height += std::ceil(box.height());
+            width = std::max(width, box.width());
+        }
+        if ((width <= room && height <= room) || pixels == 4) {
+            metrics = SquareMetrics{pixels, glyphBox(font, QStringLiteral("0")).height(), boxes};
+            break;
+        }
+    }
+    if (cache.size() > 16) {
+        cache.clear();
+    }
+    cache.push_back(Entry{fontKey, measuring, size, metrics});
+    return metrics;
+}
+
+}  // namespace
+
+SquareBadgeLayout squareBadgeLayout(std::string_view text, int sizePixels) {
+    const int size = std::max(1, sizePixels);
+    const QStringList lines = squareLines(QString::fromUtf8(text));
+    QStringList measuring;
+    for (const QString& line : lines) {
+        measuring.append(measuringText(line));
+    }
+    const SquareMetrics metrics = squareMetrics(measuring, size);
+    const double gap = std::max(1.0, std::round(size * 0.1));
+
+    double blockHeight = gap * static_cast<double>(lines.size() - 1);
+    for (const QRectF& box : metrics.boxes) {
+        blockHeight += std::ceil(box.height());
+    }
+    // Whole pixels for every line's top, so that each digit starts on a row.
+    double top = std::floor((size - blockHeight) * 0.5);
+    SquareBadgeLayout layout{metrics.fontPixels, metrics.digitHeight, {}};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRectF box = metrics.boxes.value(i);
+        const double left = std::round((size - box.width()) * 0.5);
+        layout.lines.push_back(SquareBadgeLine{lines[i], QRectF(left, top, box.width(), box.height())});
+        top += std::ceil(box.height()) + gap;
+    }
+    return layout;
+}
+
+QImage squareBadgeImage(std::string_view text, double progress, bool fullOpacity,
+                        const BadgeEnvironment& environment, int sizePixels) {
+    const int size = std::max(1, sizePixels);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const BadgeColours colours =
+        badgeColours(progress, fullOpacity, environment.appearance, environment.label);
+    const SquareBadgeLayout layout = squareBadgeLayout(text, size);
+    const QFont font = squareBadgeFont(layout.fontPixels);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours.fill);
+    const double radius = size * 0.22;
+    painter.drawRoundedRect(QRectF(0, 0, size, size), radius, radius);
+
+    painter.setFont(font);
+    // Where each line's text starts: the glyph box of its measuring text
+    // is what was placed, as in the pill.
+    QList<QPointF> origins;
+    for (const SquareBadgeLine& line : layout.lines) {
+        const QRectF measured = glyphBox(font, measuringText(line.text));
+        origins.append(line.glyphBox.topLeft() - measured.topLeft());
+    }
+    if (colours.fill.alphaF() < 1) {
+        QColor rim = colours.text.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+        rim.setAlphaF(0.85F);
+        painter.setPen(rim);
+        const int step = std::max(1, static_cast<int>(std::lround(size / 22.0)));
+        for (qsizetype i = 0; i < origins.size(); ++i) {
+            for (int dx = -step; dx <= step; dx += step) {
+                for (int dy = -step; dy <= step; dy += step) {
+                    if (dx != 0 || dy != 0) {
+                        painter.drawText(origins[i] + QPointF(dx, dy), layout.lines[static_cast<std::size_t>(i)].text);
+                    }
+                }
+            }
+        }
+    }
+    painter.setPen(colours.text);
+    for (qsizetype i = 0; i < origins.size(); ++i) {
+        painter.drawText(origins[i], layout.lines[static_cast<std::size_t>(i)].text);
+    }
+    return image;
+}
+
 QString labelGuide(std::string_view text) {
     return measuringText(QString::fromUtf8(text));
 }
@@ -262,23 +414,16 @@ QImage badgeImage(std::string_view text, double progress, bool fullOpacity) {
     return badgeImage(text, progress, fullOpacity, currentBadgeEnvironment());
 }
 
-QImage symbolImage(const QColor& colour, double scale) {
-    // Drawn on a 22-unit grid, the usual panel icon size; trays scale it.
-    constexpr double kGrid = 22;
-    const double safeScale = scale > 0 ? scale : 1.0;
-    const int pixels = nearestPixels(kGrid * safeScale);
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(safeScale);
-    image.fill(Qt::transparent);
+namespace {
 
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(pixels / safeScale / kGrid, pixels / safeScale / kGrid);
-
-    QPen ring(colour, 1.6);
-    painter.setPen(ring);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QPointF(11, 11), 9.6, 9.6);
+// The moon and stars on a 22-unit grid, the usual panel icon size: a ring,
+// a crescent and two sparkles, all as one filled outline.
+QPainterPath symbolShape() {
+    QPainterPath ring;
+    ring.addEllipse(QPointF(11, 11), 9.6, 9.6);
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.6);
+    QPainterPath shape = stroker.createStroke(ring);
 
     QPainterPath moon;
     moon.addEllipse(QPointF(9.6, 11.8), 5.4, 5.4);
@@ -295,12 +440,55 @@ QImage symbolImage(const QColor& colour, double scale) {
         star.quadTo(centre, QPointF(centre.x(), centre.y() - radius));
         return star;
     };
+    shape.setFillRule(Qt::WindingFill);
+    shape.addPath(moon);
+    shape.addPath(sparkle(QPointF(14.2, 7.4), 2.4));
+    shape.addPath(sparkle(QPointF(16.0, 12.6), 1.5));
+    return shape;
+}
 
+constexpr double kSymbolGrid = 22;
+
+}  // namespace
+
+QImage symbolImage(const QColor& colour, double scale) {
+    const double safeScale = scale > 0 ? scale : 1.0;
+    const int pixels = nearestPixels(kSymbolGrid * safeScale);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(safeScale);
+    image.fill(Qt::transparent);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels / safeScale / kSymbolGrid, pixels / safeScale / kSymbolGrid);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawPath(moon);
-    painter.drawPath(sparkle(QPointF(14.2, 7.4), 2.4));
-    painter.drawPath(sparkle(QPointF(16.0, 12.6), 1.5));
+    painter.fillPath(symbolShape(), colour);
+    return image;
+}
+
+QImage rimmedSymbolImage(const QColor& glyph, const QColor& rim, int sizePixels) {
+    const int pixels = std::max(1, sizePixels);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+
+    // The rim is a pixel wide at 22 pixels, wider in proportion above, and
+    // drawn outside the glyph; the symbol shrinks so the rim stays inside.
+    const double unit = pixels / kSymbolGrid;
+    const double rimUnits = std::max(1.0, std::round(unit)) / unit;
+    const double shrink = (kSymbolGrid * 0.5 - rimUnits) / (kSymbolGrid * 0.5 - 0.2);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(unit, unit);
+    painter.translate(kSymbolGrid * 0.5, kSymbolGrid * 0.5);
+    painter.scale(shrink, shrink);
+    painter.translate(-kSymbolGrid * 0.5, -kSymbolGrid * 0.5);
+    const QPainterPath shape = symbolShape();
+    QPen outline(rim, 2 * rimUnits / shrink);
+    outline.setJoinStyle(Qt::RoundJoin);
+    painter.strokePath(shape, outline);
+    painter.fillPath(shape, rim);
+    painter.fillPath(shape, glyph);
     return image;
 }
 

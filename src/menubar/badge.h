@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -70,6 +71,33 @@ struct BadgeEnvironment {
                                      const BadgeEnvironment& environment, int heightPixels);
 // The symbol for such a panel: a square `heightPixels` on each side.
 [[nodiscard]] QImage panelSymbolImage(const QColor& colour, int heightPixels);
+
+// The countdown in a square, for panels that fit every icon into a square
+// cell (most of them): the hours over the minutes, each line as large as the
+// square allows, in the pill's colours. "05:03" at 22 pixels: "05" over "03",
+// digits 8 pixels high; at 44 pixels, 17. A text without a colon is one line.
+struct SquareBadgeLine {
+    QString text;     // "05"
+    QRectF glyphBox;  // where the line's measuring text ("00") is drawn, in pixels
+};
+struct SquareBadgeLayout {
+    int fontPixels = 0;      // the font's pixel size
+    double digitHeight = 0;  // the height of a "0" at that size, in pixels
+    std::vector<SquareBadgeLine> lines;  // top to bottom
+};
+[[nodiscard]] SquareBadgeLayout squareBadgeLayout(std::string_view text, int sizePixels);
+
+// The square badge, `sizePixels` on each side, device pixel ratio 1. While
+// the fill is translucent the text gets a rim in the colour opposite to
+// its own, as the panel behind it may be light or dark.
+[[nodiscard]] QImage squareBadgeImage(std::string_view text, double progress, bool fullOpacity,
+                                      const BadgeEnvironment& environment, int sizePixels);
+
+// The symbol for panels whose colour is unknown: `glyph` inside a rim of
+// `rim`, so that it stands out at 3:1 or more on black and on white panels
+// alike when one of the two colours is light and the other dark. Square,
+// `sizePixels` on each side, device pixel ratio 1.
+[[nodiscard]] QImage rimmedSymbolImage(const QColor& glyph, const QColor& rim, int sizePixels);
 
 // The widest text the badge takes while showing `text`, every digit a
 // zero: "00:00" for "05:03". Panels size their label by it.

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -11,6 +13,7 @@
 #include "clock/update_plan.h"
 #include "clock/wake_up.h"
 #include "menubar/status_menu.h"
+#include "build_info.h"
 #include "model/settings_keys.h"
 
 namespace dawnlet {
@@ -69,8 +72,49 @@ std::string visibilitySummary(bool onlyWhenCounting, const Countdown& countdown)
 // Panels that scale images themselves get the picture at their common
 // heights, plain and dense; they pick the nearer one.
 constexpr std::array<int, 2> kPanelImageHeights{22, 44};
+// Square cells come in more sizes: GNOME's 16, trayer's 24, xfce's 32 and
+// 48 besides; a square drawn at the size shown beats one scaled to it.
+constexpr std::array<int, 6> kSquareImageSizes{16, 22, 24, 32, 44, 48};
+
+// On panels whose colour is unknown the moon is light with a dark rim, as
+// most panels are dark; a desktop that prefers light turns it round.
+struct SymbolColours {
+    QColor glyph;
+    QColor rim;
+};
+SymbolColours symbolColours(TrayContext::Scheme scheme) {
+    const QColor light(0xF2, 0xF2, 0xF2);
+    const QColor dark(0x1E, 0x1E, 0x1E);
+    if (scheme == TrayContext::Scheme::light) {
+        return {dark, light};
+    }
+    return {light, dark};
+}
 
 }  // namespace
+
+std::optional<ThemedIcon> symbolicIcon() {
+    static const std::optional<ThemedIcon> icon = []() -> std::optional<ThemedIcon> {
+        const QString name = QString::fromLatin1(build::kAppId) + QStringLiteral("-symbolic");
+        const QString themes =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons"));
+        if (!QFileInfo::exists(themes + QStringLiteral("/hicolor/symbolic/apps/") + name + QStringLiteral(".svg"))) {
+            return std::nullopt;
+        }
+        return ThemedIcon{name, themes};
+    }();
+    return icon;
+}
+
+BadgeForm chooseBadgeForm(const TrayContext& context, const std::optional<std::string>& setting) {
+    if (const auto chosen = badgeFormSetting(setting)) {
+        return *chosen;
+    }
+    if (context.kind == TrayContext::Kind::statusNotifier && context.process) {
+        return badgeFormForHost(context.process->toStdString());
+    }
+    return BadgeForm::square;
+}
 
 std::array<std::string, 2> visibilityKeys(std::string_view name) {
     return {"NSStatusItem Visible " + std::string(name), "NSStatusItem VisibleCC " + std::string(name)};
@@ -164,6 +208,8 @@ std::unique_ptr<StatusItem> MenuBarItem::makeStatusItem() {
     }
 
     std::unique_ptr<StatusItem> item = makeItem_();
+    // News of the panel may change the form, and of the colour scheme the moon.
+    connect(item.get(), &StatusItem::contextChanged, this, &MenuBarItem::redrawForPalette);
     if (!item->isVisible()) {
         log_.log("The item was created hidden, showing it");
         item->setVisible(true);
@@ -241,15 +287,20 @@ void MenuBarItem::update() {
     if (!countdown.text.empty()) {
         content = Badge{countdown.text, badgeProgress(countdown.progress)};
     }
+    formSetting_ = settings.badgeForm;
+    const TrayContext context = item_->context();
+    const BadgeForm form = chooseBadgeForm(context, formSetting_);
+    logHost(context, form, badgeFormSetting(formSetting_).has_value());
     const bool unchanged = std::visit(
-        [this](const auto& next) {
+        [this, form](const auto& next) {
             using Next = std::decay_t<decltype(next)>;
             const auto* shown = std::get_if<Next>(&shown_);
-            return shown != nullptr && *shown == next;
+            // The symbol looks the same in every form.
+            return shown != nullptr && *shown == next && (std::is_same_v<Next, Symbol> || form == shownForm_);
         },
         content);
     if (!unchanged) {
-        draw(content);
+        draw(content, form);
     }
     scheduler_->planUpdate(nextDisplayChange(settings, wakeUps, now, calendar));
     if (observer_) observer_(Tick{settings, wakeUps, now, calendar});
@@ -260,35 +311,81 @@ void MenuBarItem::setTickObserver(TickObserver observer) {
     update();
 }
 
-void MenuBarItem::draw(const std::variant<Symbol, Badge>& content) {
+void MenuBarItem::draw(const std::variant<Symbol, Badge>& content, BadgeForm form) {
     const BadgeEnvironment environment = currentBadgeEnvironment();
     QList<QImage> panelImages;
     if (const auto* badge = std::get_if<Badge>(&content)) {
-        item_->setImage(badgeImage(badge->text, badge->progress, false, environment));
-        for (const int height : kPanelImageHeights) {
-            panelImages.append(panelBadgeImage(badge->text, badge->progress, false, environment, height));
+        if (form == BadgeForm::pill) {
+            item_->setImage(badgeImage(badge->text, badge->progress, false, environment));
+            for (const int height : kPanelImageHeights) {
+                panelImages.append(panelBadgeImage(badge->text, badge->progress, false, environment, height));
+            }
+        } else {
+            QImage screenImage = squareBadgeImage(badge->text, badge->progress, false, environment,
+                                                  static_cast<int>(std::lround(22 * environment.scale)));
+            screenImage.setDevicePixelRatio(environment.scale);
+            item_->setImage(screenImage);
+            for (const int size : kSquareImageSizes) {
+                panelImages.append(squareBadgeImage(badge->text, badge->progress, false, environment, size));
+            }
         }
         item_->setPanelImages(panelImages);
+        item_->setIconName({}, {});
         item_->setLabel(QString::fromStdString(badge->text), labelGuide(badge->text));
         item_->setAccessibilityLabel(QString::fromStdString(badge->text + " until wake up"));
         shown_ = *badge;
     } else {
-        item_->setImage(symbolImage(environment.label, environment.scale));
-        for (const int height : kPanelImageHeights) {
-            panelImages.append(panelSymbolImage(environment.label, height));
+        const SymbolColours colours = symbolColours(item_->context().scheme);
+        QImage screenImage =
+            rimmedSymbolImage(colours.glyph, colours.rim, static_cast<int>(std::lround(22 * environment.scale)));
+        screenImage.setDevicePixelRatio(environment.scale);
+        item_->setImage(screenImage);
+        for (const int size : kSquareImageSizes) {
+            panelImages.append(rimmedSymbolImage(colours.glyph, colours.rim, size));
         }
         item_->setPanelImages(panelImages);
+        const std::optional<ThemedIcon> themed = symbolicIcon();
+        item_->setIconName(themed ? themed->name : QString(), themed ? themed->themePath : QString());
         item_->setLabel({}, {});
         item_->setAccessibilityLabel(QStringLiteral("Dawnlet"));
         shown_ = Symbol{};
     }
+    shownForm_ = form;
+}
+
+void MenuBarItem::logHost(const TrayContext& context, BadgeForm form, bool chosenBySetting) {
+    QString host;
+    QString key;
+    if (context.kind == TrayContext::Kind::systemTray) {
+        host = QStringLiteral("the system tray (XEmbed)");
+        key = QStringLiteral("system tray");
+    } else if (context.kind == TrayContext::Kind::statusNotifier && context.process) {
+        host = (context.process->isEmpty() ? QStringLiteral("unknown") : *context.process) +
+               QStringLiteral(" over StatusNotifierItem");
+        key = context.watcher;
+    } else {
+        // Not known yet; the item tells when it is.
+        return;
+    }
+    if (loggedHost_ == key) {
+        return;
+    }
+    loggedHost_ = key;
+    std::string line = "Tray host: " + host.toStdString() + ", badge: " + std::string(formName(form));
+    if (chosenBySetting) {
+        line += " (set by badgeForm)";
+    }
+    log_.log(line);
 }
 
 void MenuBarItem::redrawForPalette() {
+    const TrayContext context = item_->context();
+    const BadgeForm form = chooseBadgeForm(context, formSetting_);
+    logHost(context, form, badgeFormSetting(formSetting_).has_value());
     if (const auto* badge = std::get_if<Badge>(&shown_)) {
-        draw(Badge(*badge));
+        draw(Badge(*badge), form);
     } else if (std::holds_alternative<Symbol>(shown_)) {
-        draw(Symbol{});
+        draw(Symbol{}, form);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "log/log_sink.h"
 #include "menubar/badge.h"
+#include "menubar/tray_form.h"
 #include "model/stored_schedules.h"
 #include "platform/settings_store.h"
 #include "platform/status_item.h"
@@ -60,6 +61,20 @@ void savePosition(SettingsStore& store);
 // whole pixels); "shown, without a window" when the tray reports none.
 [[nodiscard]] std::string positionDescription(const StatusItem& item);
 
+// The moon as a themed symbolic icon: its name and the folder of icon
+// themes that holds it, <prefix>/share/icons beside the program's bin
+// folder (the build tree has one too); nothing when it is not there.
+struct ThemedIcon {
+    QString name;       // "org.dawnlet.Dawnlet-symbolic"
+    QString themePath;  // "/usr/share/icons"
+};
+[[nodiscard]] std::optional<ThemedIcon> symbolicIcon();
+
+// The badge form for a panel: the "badgeForm" setting when it names one,
+// else the square for the system tray and for a watcher not yet or not
+// identified, else the host table's choice.
+[[nodiscard]] BadgeForm chooseBadgeForm(const TrayContext& context, const std::optional<std::string>& setting);
+
 // The one owner of the tray item for the whole run.
 //
 // Construction tidies the position and visibility keys in the store, creates
@@ -67,9 +82,12 @@ void savePosition(SettingsStore& store);
 // says (without one, once a second), telling it after each tick when what
 // is shown can next change. Each tick reads the settings anew, works out
 // the countdown, shows or hides the item and redraws it only when the badge
-// (text and progress in steps of 1/50) or the switch between symbol and
-// badge changed. Every change of what is shown goes to the log. A change of
-// the application palette (light and dark) redraws at once. Destruction
+// (text and progress in steps of 1/50), the switch between symbol and
+// badge, or the badge's form (chooseBadgeForm) changed. Every change of
+// what is shown goes to the log, and so does the panel with the form chosen
+// for it, once for each panel: "Tray host: waybar over StatusNotifierItem,
+// badge: pill". A change of the application palette (light and dark), or
+// news of the panel or the desktop's colour scheme, redraws at once. Destruction
 // removes the item from the tray.
 //
 // `makeItem` must return an item every time; `store` and `log` must outlive
@@ -116,7 +134,7 @@ signals:
     void quitRequested();
 
 private:
-    // Draws what is shown again in the colours of the new palette.
+    // Draws what is shown again, for a new palette or news of the panel.
     void redrawForPalette();
     struct Symbol {
         friend bool operator==(const Symbol&, const Symbol&) = default;
@@ -126,7 +144,9 @@ private:
 
     [[nodiscard]] std::unique_ptr<StatusItem> makeStatusItem();
     void recreateStatusItem();
-    void draw(const std::variant<Symbol, Badge>& content);
+    void draw(const std::variant<Symbol, Badge>& content, BadgeForm form);
+    // Logs the panel and the form once for each watcher (or system tray).
+    void logHost(const TrayContext& context, BadgeForm form, bool chosenBySetting);
     void reportUndecodable(const std::string& stored, const ScheduleDecodeFailure& failure);
 
     StatusItemFactory makeItem_;
@@ -144,6 +164,11 @@ private:
     // Every tick reads the store; the list is parsed again only when it changed.
     ScheduleDecoder decoder_;
     Shown shown_;
+    BadgeForm shownForm_ = BadgeForm::square;
+    // The "badgeForm" setting at the last tick; the item's news redraws with it.
+    std::optional<std::string> formSetting_;
+    // The watcher (or "system tray") the host line was written for.
+    std::optional<QString> loggedHost_;
     std::optional<std::string> loggedCountdown_;
     // The stored lists that did not decode and were logged, by SHA-256 (a
     // list of megabytes is not kept whole; two lists with one digest do not

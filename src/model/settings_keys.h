@@ -28,10 +28,14 @@ inline constexpr SettingKey countdownStart{"countdownStart", SettingType::text, 
 inline constexpr SettingKey countdownEnd{"countdownEnd", SettingType::text, "03:00"};
 inline constexpr SettingKey showMenu{"showMenu", SettingType::text, "always"};
 inline constexpr SettingKey windDownReminder{"windDownReminder", SettingType::flag, "false"};
+// How the tray draws the countdown: "auto" (after the panel), "pill" or
+// "square". Written by hand only; the settings window has no control for it.
+inline constexpr SettingKey badgeForm{"badgeForm", SettingType::text, "auto"};
 }  // namespace keys
 
-inline constexpr std::array<SettingKey, 5> kSettingKeys = {
-    keys::schedules, keys::countdownStart, keys::countdownEnd, keys::showMenu, keys::windDownReminder};
+inline constexpr std::array<SettingKey, 6> kSettingKeys = {keys::schedules,       keys::countdownStart,
+                                                           keys::countdownEnd,    keys::showMenu,
+                                                           keys::windDownReminder, keys::badgeForm};
 
 enum class MenuItemVisibility { always, counting };
 
@@ -54,6 +58,7 @@ struct StoredSettings {
     std::optional<std::string> countdownEnd;
     std::optional<std::string> showMenu;
     std::optional<std::string> windDownReminder;
+    std::optional<std::string> badgeForm;
     friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
 };
 

@@ -9,6 +9,7 @@ StoredSettings readStoredSettings(const SettingsStore& store) {
         .countdownEnd = store.text(keys::countdownEnd.name),
         .showMenu = store.text(keys::showMenu.name),
         .windDownReminder = store.text(keys::windDownReminder.name),
+        .badgeForm = store.text(keys::badgeForm.name),
     };
 }
 

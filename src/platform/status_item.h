@@ -14,6 +14,26 @@ class QMenu;
 
 namespace dawnlet {
 
+// What an item knows of the panel that shows it and of the desktop around.
+struct TrayContext {
+    enum class Kind {
+        unknown,
+        statusNotifier,  // a StatusNotifierItem, drawn by the watcher's panel
+        systemTray,      // the plain tray icon: an XEmbed cell, square
+    };
+    enum class Scheme { unknown, light, dark };
+
+    Kind kind = Kind::unknown;
+    // The watcher's unique name on the bus (":1.42"): one per panel run.
+    QString watcher;
+    // The watcher's process name ("kded5", "waybar"); nothing while it is
+    // being asked, empty when it could not be found out.
+    std::optional<QString> process;
+    // The desktop's colour scheme, where the desktop says it.
+    Scheme scheme = Scheme::unknown;
+    friend bool operator==(const TrayContext&, const TrayContext&) = default;
+};
+
 // The program's item in the desktop's tray (system tray or status notifier
 // area). Main thread only. Destroying the item removes it from the tray.
 //
@@ -40,6 +60,13 @@ public:
         (void)label;
         (void)guide;
     }
+    // A themed icon that hosts able to look icons up draw instead of the
+    // images (in the panel's own colours, for a symbolic one), with the folder
+    // of icon themes that holds it; empty names the images alone.
+    virtual void setIconName(const QString& name, const QString& themePath) {
+        (void)name;
+        (void)themePath;
+    }
     // What screen readers say and the tooltip shows, e.g. "05:03 until wake up".
     virtual void setAccessibilityLabel(const QString& label) = 0;
     // The menu opened by clicking the item; not owned, must outlive the item
@@ -49,6 +76,12 @@ public:
     // Where the tray shows the item, in screen coordinates; nothing when the
     // tray does not tell (no tray host, or a host that keeps it to itself).
     [[nodiscard]] virtual std::optional<QRect> geometry() const = 0;
+
+    // What is known of the panel now; contextChanged tells of news.
+    [[nodiscard]] virtual TrayContext context() const { return {}; }
+
+signals:
+    void contextChanged();
 
 protected:
     StatusItem() = default;

@@ -1,6 +1,11 @@
 #include "platform/status_notifier_item.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDBusVariant>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -12,6 +17,7 @@
 #include <QTimer>
 
 #include "platform/dbus_menu.h"
+#include "platform/menu_position.h"
 
 namespace dawnlet {
 namespace {
@@ -23,6 +29,45 @@ const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 int nextItemNumber() {
     static int number = 0;
     return ++number;
+}
+
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
+const QString kColourScheme = QStringLiteral("color-scheme");
+// A portal started on demand may take a moment; nothing waits for it.
+constexpr int kPortalTimeoutMs = 3000;
+
+// The name a process goes by: its comm, or the executable's file name when
+// the comm is cut at 15 characters (as "notification-ar" would be).
+QString processName(quint32 pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    QString name;
+    if (comm.open(QIODevice::ReadOnly)) {
+        name = QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+    if (name.size() >= 15 && exe.startsWith(name)) {
+        return exe;
+    }
+    return name.isEmpty() ? exe : name;
+}
+
+// The portal's Read wraps the value in one variant more than ReadOne.
+TrayContext::Scheme schemeOf(QVariant value) {
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    bool ok = false;
+    const uint scheme = value.toUInt(&ok);
+    if (!ok) {
+        return TrayContext::Scheme::unknown;
+    }
+    // 1 prefers dark, 2 prefers light, 0 says nothing.
+    return scheme == 1 ? TrayContext::Scheme::dark
+                       : scheme == 2 ? TrayContext::Scheme::light : TrayContext::Scheme::unknown;
 }
 
 DBusImageList dbusImages(const QList<QImage>& images) {
@@ -46,8 +91,8 @@ class NotifierObject final : public QObject {
     Q_PROPERTY(QString Title READ title)
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconThemePath READ empty)
-    Q_PROPERTY(QString IconName READ empty)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(dawnlet::DBusImageList IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
     Q_PROPERTY(dawnlet::DBusImageList OverlayIconPixmap READ noImages)
@@ -71,6 +116,8 @@ public:
     }
     [[nodiscard]] int windowId() const { return 0; }
     [[nodiscard]] QString empty() const { return {}; }
+    [[nodiscard]] QString iconName() const { return item_.iconName(); }
+    [[nodiscard]] QString iconThemePath() const { return item_.iconThemePath(); }
     [[nodiscard]] DBusImageList iconPixmap() const { return item_.iconPixmaps(); }
     [[nodiscard]] DBusImageList noImages() const { return {}; }
     [[nodiscard]] DBusToolTip toolTip() const { return item_.toolTip(); }
@@ -80,8 +127,9 @@ public:
     [[nodiscard]] QString labelGuide() const { return item_.labelGuide(); }
 
 public slots:
-    // A click opens the menu, as everywhere else; hosts that draw the menu
-    // themselves never ask.
+    // A click opens the menu, as everywhere else. ItemIsMenu stays true:
+    // the menu is all the item offers, and hosts that honour it open the
+    // menu themselves, next to the icon, which no point we are told beats.
     void Activate(int x, int y) { item_.popUpMenu(x, y); }
     void ContextMenu(int x, int y) { item_.popUpMenu(x, y); }
     void SecondaryActivate(int /*x*/, int /*y*/) {}
@@ -149,9 +197,24 @@ void StatusNotifierItem::setImage(const QImage& image) {
         return;
     }
     image_ = image;
-    if (panelImages_.isEmpty() && announced_) {
-        emit object_->NewIcon();
+    if (panelImages_.isEmpty()) {
+        iconChanged();
     }
+}
+
+void StatusNotifierItem::iconChanged() {
+    // Images and name change together; hosts fetch everything on each
+    // signal, so one signal per turn of the event loop does.
+    if (!announced_ || iconChangePending_) {
+        return;
+    }
+    iconChangePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        iconChangePending_ = false;
+        if (announced_) {
+            emit object_->NewIcon();
+        }
+    });
 }
 
 void StatusNotifierItem::setPanelImages(const QList<QImage>& images) {
@@ -160,9 +223,7 @@ void StatusNotifierItem::setPanelImages(const QList<QImage>& images) {
         return;
     }
     panelImages_ = std::move(list);
-    if (announced_) {
-        emit object_->NewIcon();
-    }
+    iconChanged();
 }
 
 void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
@@ -174,6 +235,15 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
     if (announced_) {
         emit object_->XAyatanaNewLabel(label_, guide_);
     }
+}
+
+void StatusNotifierItem::setIconName(const QString& name, const QString& themePath) {
+    if (name == iconName_ && themePath == iconThemePath_) {
+        return;
+    }
+    iconName_ = name;
+    iconThemePath_ = themePath;
+    iconChanged();
 }
 
 void StatusNotifierItem::setAccessibilityLabel(const QString& label) {
@@ -203,10 +273,21 @@ void StatusNotifierItem::popUpMenu(int x, int y) {
     if (!qmenu_) {
         return;
     }
+    // Wayland keeps the pointer from programs; there QCursor answers with
+    // a stale point of our own windows.
+    std::optional<QPoint> pointer;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        pointer = QCursor::pos();
+    }
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->geometry());
+    }
+    const QPoint at = menuPosition(QPoint(x, y), pointer, screens);
     // From the event loop: the host is waiting for our reply.
-    QTimer::singleShot(0, qmenu_.data(), [menu = qmenu_, x, y] {
+    QTimer::singleShot(0, qmenu_.data(), [menu = qmenu_, at] {
         if (menu && !menu->isVisible()) {
-            menu->popup(QPoint(x, y));
+            menu->popup(at);
         }
     });
 }
@@ -264,8 +345,14 @@ SwitchingStatusItem::SwitchingStatusItem(QDBusConnection bus, StatusNotifierIden
     }
     if (watcherPresent) {
         useNotifier();
+        identifyWatcher({});
     } else {
         useFallback();
+    }
+    if (bus_.isConnected()) {
+        bus_.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
+                     SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+        readColourScheme();
     }
 }
 
@@ -296,6 +383,12 @@ void SwitchingStatusItem::setLabel(const QString& label, const QString& guide) {
     current_->setLabel(label, guide);
 }
 
+void SwitchingStatusItem::setIconName(const QString& name, const QString& themePath) {
+    iconName_ = name;
+    iconThemePath_ = themePath;
+    current_->setIconName(name, themePath);
+}
+
 void SwitchingStatusItem::setAccessibilityLabel(const QString& label) {
     accessibilityLabel_ = label;
     current_->setAccessibilityLabel(label);
@@ -310,6 +403,65 @@ std::optional<QRect> SwitchingStatusItem::geometry() const {
     return current_->geometry();
 }
 
+TrayContext SwitchingStatusItem::context() const {
+    TrayContext context = notifier_ ? watcherContext_ : current_->context();
+    context.scheme = scheme_;
+    return context;
+}
+
+void SwitchingStatusItem::identifyWatcher(const QString& owner) {
+    watcherContext_ = TrayContext{.kind = TrayContext::Kind::statusNotifier, .watcher = owner, .process = {}, .scheme = {}};
+    QDBusMessage call = QDBusMessage::createMethodCall(kBusService, QStringLiteral("/org/freedesktop/DBus"),
+                                                       kBusService, owner.isEmpty()
+                                                                        ? QStringLiteral("GetNameOwner")
+                                                                        : QStringLiteral("GetConnectionUnixProcessID"));
+    call << (owner.isEmpty() ? QString::fromLatin1(kStatusNotifierWatcherService) : owner);
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, owner](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        // A newer watcher has come meanwhile, or the notifier has gone.
+        if (!notifier_ || watcherContext_.watcher != owner || watcherContext_.process) {
+            return;
+        }
+        const QDBusMessage reply = finished->reply();
+        const QVariant answer = reply.arguments().value(0);
+        if (owner.isEmpty() && reply.type() == QDBusMessage::ReplyMessage && !answer.toString().isEmpty()) {
+            identifyWatcher(answer.toString());
+            return;
+        }
+        watcherContext_.process =
+            reply.type() == QDBusMessage::ReplyMessage && !owner.isEmpty() ? processName(answer.toUInt()) : QString();
+        emit contextChanged();
+    });
+}
+
+void SwitchingStatusItem::readColourScheme() {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
+    call << kAppearance << kColourScheme;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kPortalTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            setScheme(schemeOf(reply.arguments().value(0)));
+        }
+    });
+}
+
+void SwitchingStatusItem::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+    if (group == kAppearance && key == kColourScheme) {
+        setScheme(schemeOf(value.variant()));
+    }
+}
+
+void SwitchingStatusItem::setScheme(TrayContext::Scheme scheme) {
+    if (scheme != scheme_) {
+        scheme_ = scheme;
+        emit contextChanged();
+    }
+}
+
 void SwitchingStatusItem::watcherChanged(const QString& /*service*/, const QString& /*oldOwner*/,
                                          const QString& newOwner) {
     if (newOwner.isEmpty()) {
@@ -319,8 +471,10 @@ void SwitchingStatusItem::watcherChanged(const QString& /*service*/, const QStri
     } else if (notifier_) {
         // A new watcher in the same instant: it knows nothing of us yet.
         notifier_->registerWithWatcher();
+        identifyWatcher(newOwner);
     } else {
         useNotifier();
+        identifyWatcher(newOwner);
     }
 }
 
@@ -341,7 +495,9 @@ void SwitchingStatusItem::useNotifier() {
 
 void SwitchingStatusItem::useFallback() {
     notifier_ = nullptr;
+    watcherContext_ = {};
     install(fallback_());
+    emit contextChanged();
 }
 
 void SwitchingStatusItem::install(std::unique_ptr<StatusItem> item) {
@@ -357,6 +513,7 @@ void SwitchingStatusItem::install(std::unique_ptr<StatusItem> item) {
         item->setPanelImages(panelImages_);
     }
     item->setLabel(label_, guide_);
+    item->setIconName(iconName_, iconThemePath_);
     if (!accessibilityLabel_.isNull()) {
         item->setAccessibilityLabel(accessibilityLabel_);
     }

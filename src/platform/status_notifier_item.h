@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QPointer>
 #include <QString>
 
@@ -56,6 +57,7 @@ public:
     void setImage(const QImage& image) override;
     void setPanelImages(const QList<QImage>& images) override;
     void setLabel(const QString& label, const QString& guide) override;
+    void setIconName(const QString& name, const QString& themePath) override;
     void setAccessibilityLabel(const QString& label) override;
     void setMenu(QMenu* menu) override;
     [[nodiscard]] std::optional<QRect> geometry() const override { return std::nullopt; }
@@ -69,7 +71,10 @@ public:
     [[nodiscard]] DBusToolTip toolTip() const;
     [[nodiscard]] const QString& label() const { return label_; }
     [[nodiscard]] const QString& labelGuide() const { return guide_; }
-    // Opens the menu at a screen position, as a host asks on a click.
+    [[nodiscard]] const QString& iconName() const { return iconName_; }
+    [[nodiscard]] const QString& iconThemePath() const { return iconThemePath_; }
+    // Opens the menu at a screen position, as a host asks on a click, or at
+    // the pointer when the position is far from it (menuPosition).
     void popUpMenu(int x, int y);
 
 signals:
@@ -80,6 +85,7 @@ signals:
 private:
     void announce();
     void withdraw();
+    void iconChanged();
 
     QDBusConnection bus_;
     StatusNotifierIdentity identity_;
@@ -90,10 +96,13 @@ private:
     bool visible_ = true;
     // The service name is ours: hosts may know us, and hear our signals.
     bool announced_ = false;
+    bool iconChangePending_ = false;
     QImage image_;
     DBusImageList panelImages_;
     QString label_;
     QString guide_;
+    QString iconName_;
+    QString iconThemePath_;
     QString toolTipTitle_;
 };
 
@@ -104,6 +113,10 @@ private:
 // set (image, panel images, label, accessibility label, menu, visibility);
 // its owner sees one item throughout. Without a connected bus it is the
 // fallback for good.
+//
+// Its context names the watcher's process (asked of the bus, then read from
+// /proc) and follows the desktop portal's "color-scheme" where a portal
+// runs; both answers come from the event loop, never waited for.
 class SwitchingStatusItem final : public StatusItem {
     Q_OBJECT
 public:
@@ -117,15 +130,24 @@ public:
     void setImage(const QImage& image) override;
     void setPanelImages(const QList<QImage>& images) override;
     void setLabel(const QString& label, const QString& guide) override;
+    void setIconName(const QString& name, const QString& themePath) override;
     void setAccessibilityLabel(const QString& label) override;
     void setMenu(QMenu* menu) override;
     [[nodiscard]] std::optional<QRect> geometry() const override;
+    [[nodiscard]] TrayContext context() const override;
 
     // For tests: the item in use, and whether it is the StatusNotifierItem.
     [[nodiscard]] bool usesStatusNotifier() const { return notifier_ != nullptr; }
 
+private slots:
+    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
 private:
     void watcherChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
+    // Finds out who owns the watcher name (`owner`, or asks when empty).
+    void identifyWatcher(const QString& owner);
+    void readColourScheme();
+    void setScheme(TrayContext::Scheme scheme);
     void useNotifier();
     void useFallback();
     void install(std::unique_ptr<StatusItem> item);
@@ -142,8 +164,13 @@ private:
     QList<QImage> panelImages_;
     QString label_;
     QString guide_;
+    QString iconName_;
+    QString iconThemePath_;
     QString accessibilityLabel_;
     QPointer<QMenu> menu_;
+    // The watcher as identified; kind statusNotifier while notifier_ is set.
+    TrayContext watcherContext_;
+    TrayContext::Scheme scheme_ = TrayContext::Scheme::unknown;
 };
 
 // Makes SwitchingStatusItems.

@@ -29,9 +29,10 @@ public:
     [[nodiscard]] bool isVisible() const override { return wantVisible_; }
 
     void setImage(const QImage& image) override {
-        icon_.setIcon(QIcon(QPixmap::fromImage(image)));
-        apply();
+        image_ = image;
+        refreshIcon();
     }
+
 
     void setAccessibilityLabel(const QString& label) override { icon_.setToolTip(label); }
 
@@ -48,7 +49,18 @@ public:
         return frame;
     }
 
+    [[nodiscard]] TrayContext context() const override {
+        return TrayContext{.kind = TrayContext::Kind::systemTray, .watcher = {}, .process = QString(), .scheme = {}};
+    }
+
 private:
+    // The screen image alone, already square and at the usual cell size
+    // and the screens' scale; Qt centres it in whatever cell the tray gives.
+    void refreshIcon() {
+        icon_.setIcon(image_.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image_)));
+        apply();
+    }
+
     // A tray icon without an image is refused by Qt with a warning, so the
     // item counts as visible from the start but reaches the tray with its
     // first image.
@@ -68,6 +80,7 @@ private:
     }
 
     QSystemTrayIcon icon_;
+    QImage image_;
     QPointer<QMenu> menu_;
     bool wantVisible_ = true;
 };

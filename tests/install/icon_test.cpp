@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 #include "menubar/badge.h"
+#include "menubar/menu_bar_item.h"
 #include "support/qt_test_application.h"
 
 namespace {
@@ -53,6 +55,35 @@ TEST(Icon, DrawsTheTraySymbolsShape) {
     // 40 pixels' worth; a star moved by half a unit, a ring a tenth of a unit
     // thinner or a bite a third of a unit wider each differ by over 60.
     EXPECT_LT(differing, covered / 50) << differing / 255 << " of " << covered / 255 << " pixels differ";
+}
+
+// The symbolic moon as panels find it: by name, in the theme folder the
+// item names (the build tree's here; <prefix>/share/icons once installed),
+// through the hicolor theme's own index. Drawn, it is the symbol's shape.
+TEST(Icon, TheSymbolicMoonIsFoundByName) {
+    const std::optional<dawnlet::ThemedIcon> themed = dawnlet::symbolicIcon();
+    ASSERT_TRUE(themed);
+    QIcon::setThemeSearchPaths({themed->themePath, QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const QIcon icon = QIcon::fromTheme(themed->name);
+    ASSERT_FALSE(icon.isNull()) << themed->name.toStdString() << " in " << themed->themePath.toStdString();
+
+    const QImage symbol = dawnlet::symbolImage(Qt::black, kScale).convertToFormat(QImage::Format_ARGB32);
+    const QImage drawn = icon.pixmap(symbol.size()).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(drawn.size(), symbol.size());
+    long covered = 0;
+    long differing = 0;
+    for (int y = 0; y < symbol.height(); ++y) {
+        for (int x = 0; x < symbol.width(); ++x) {
+            covered += qAlpha(symbol.pixel(x, y));
+            differing += std::abs(qAlpha(symbol.pixel(x, y)) - qAlpha(drawn.pixel(x, y)));
+        }
+    }
+    ASSERT_GT(covered, 1000 * 255);
+    // The icon's arcs are exact where the symbol's are curves fitted to
+    // them: some 100 pixels' worth of fringe. A missing star or ring, or a
+    // crescent drawn the wrong way round, costs several hundred.
+    EXPECT_LT(differing, covered / 16) << differing / 255 << " of " << covered / 255 << " pixels differ";
 }
 
 }  // namespace

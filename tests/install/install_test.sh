@@ -41,6 +41,7 @@ usr/bin/dawnlet-status
 usr/share/applications/$app_id.desktop
 usr/share/metainfo/$app_id.metainfo.xml
 usr/share/icons/hicolor/scalable/apps/$app_id.svg
+usr/share/icons/hicolor/symbolic/apps/$app_id-symbolic.svg
 usr/share/man/man1/dawnlet.1.gz
 usr/share/man/man1/dawnlet-status.1.gz"
 for size in $sizes; do

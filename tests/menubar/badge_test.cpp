@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 
 #include <gtest/gtest.h>
+
+#include "menubar/popup_menu.h"
 
 namespace dawnlet {
 namespace {
@@ -186,6 +189,127 @@ TEST(SymbolImage, DrawnInTheGivenColour) {
         }
     }
     EXPECT_GT(opaque, symbol.width() * 2);
+}
+
+struct SquareCase {
+    const char* text;
+    int size;
+    std::vector<QString> lines;
+    double minDigitHeight;  // pixels
+};
+
+void PrintTo(const SquareCase& c, std::ostream* out) {
+    *out << c.text << " at " << c.size;
+}
+
+class SquareLayoutTable : public ::testing::TestWithParam<SquareCase> {};
+
+// Each line inside the square with a pixel to spare, centred across it,
+// below the one before it, and its digits at least as high as a reader at
+// arm's length needs on that size (the pill gave 3 pixels at 22).
+TEST_P(SquareLayoutTable, LinesFillTheSquare) {
+    const SquareCase& c = GetParam();
+    const SquareBadgeLayout layout = squareBadgeLayout(c.text, c.size);
+    std::vector<QString> texts;
+    for (const SquareBadgeLine& line : layout.lines) texts.push_back(line.text);
+    EXPECT_EQ(texts, c.lines);
+    EXPECT_GE(layout.digitHeight, c.minDigitHeight);
+    double previousBottom = 0;
+    for (const SquareBadgeLine& line : layout.lines) {
+        const QRectF& box = line.glyphBox;
+        EXPECT_GE(box.left(), 1) << line.text.toStdString();
+        EXPECT_LE(box.right(), c.size - 1) << line.text.toStdString();
+        EXPECT_GE(box.top(), previousBottom + 1) << line.text.toStdString();
+        EXPECT_LE(box.bottom(), c.size - 1) << line.text.toStdString();
+        EXPECT_NEAR(box.center().x(), c.size / 2.0, 1.0) << line.text.toStdString();
+        previousBottom = box.bottom();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SquareLayoutTable,
+                         ::testing::Values(SquareCase{"05:03", 22, {"05", "03"}, 8},
+                                           SquareCase{"05:03", 44, {"05", "03"}, 16},
+                                           SquareCase{"18:47", 24, {"18", "47"}, 8},
+                                           SquareCase{"05:03", 16, {"05", "03"}, 5},
+                                           SquareCase{"100:05", 22, {"100", "05"}, 6},
+                                           SquareCase{"12", 22, {"12"}, 8}));
+
+TEST(SquareBadgeImage, TheSquaresFillAndTextFollowThePillsRules) {
+    for (const int size : {22, 44}) {
+        const QImage image = squareBadgeImage("05:03", 1, false, {Appearance::light, kLabel, 2.0}, size);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(image.devicePixelRatio(), 1.0);
+        // Rounded corners, filled edges, in the end colour.
+        EXPECT_LT(qAlpha(image.pixel(0, 0)), 64);
+        expectColour(image.pixelColor(1, size / 2), {1.0, 0.23, 0.19}, 0.012, "fill");
+        const SquareBadgeLayout layout = squareBadgeLayout("05:03", size);
+        for (const SquareBadgeLine& line : layout.lines) {
+            int white = 0;
+            const QRect box = line.glyphBox.toAlignedRect();
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    white += image.pixelColor(x, y).lightness() > 230 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(white, box.width() * box.height() / 6) << size << " " << line.text.toStdString();
+        }
+    }
+    // Translucent: the label colour, ringed by its opposite for any panel.
+    const QImage faint = squareBadgeImage("05:03", 0, false, {Appearance::light, Qt::black, 1.0}, 22);
+    int dark = 0;
+    int light = 0;
+    for (int y = 0; y < 22; ++y) {
+        for (int x = 0; x < 22; ++x) {
+            const QColor pixel = faint.pixelColor(x, y);
+            if (pixel.alpha() < 200) continue;
+            if (pixel.lightness() < 60) {
+                ++dark;
+            } else if (pixel.lightness() > 200) {
+                ++light;
+            }
+        }
+    }
+    EXPECT_GT(dark, 20);
+    EXPECT_GT(light, 20);
+}
+
+// The moon over a black and a white panel: the share of its outline's
+// pixels that stand out from the panel at 3:1 or more. The rim is there so
+// that each panel has such pixels all round the shape.
+double standingOut(const QImage& symbol, const QColor& panel) {
+    QImage shown(symbol.size(), QImage::Format_ARGB32);
+    shown.fill(panel);
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, symbol);
+    painter.end();
+    int silhouette = 0;
+    int contrasting = 0;
+    for (int y = 0; y < symbol.height(); ++y) {
+        for (int x = 0; x < symbol.width(); ++x) {
+            if (qAlpha(symbol.pixel(x, y)) < 128) continue;
+            ++silhouette;
+            contrasting += contrastRatio(shown.pixelColor(x, y), panel) >= 3.0 ? 1 : 0;
+        }
+    }
+    return silhouette == 0 ? 0 : static_cast<double>(contrasting) / silhouette;
+}
+
+TEST(RimmedSymbol, StandsOutOnBlackAndOnWhitePanels) {
+    const QColor light(0xF2, 0xF2, 0xF2);
+    const QColor dark(0x1E, 0x1E, 0x1E);
+    for (const int size : {16, 22, 44}) {
+        for (const auto& [glyph, rim] : {std::pair{light, dark}, std::pair{dark, light}}) {
+            const QImage symbol = rimmedSymbolImage(glyph, rim, size);
+            ASSERT_EQ(symbol.size(), QSize(size, size));
+            for (const QColor panel : {QColor(Qt::black), QColor(Qt::white)}) {
+                EXPECT_GE(standingOut(symbol, panel), 0.35)
+                    << size << " glyph " << glyph.name().toStdString() << " on " << panel.name().toStdString();
+            }
+        }
+    }
+    // The plain symbol in one colour vanishes on a panel of that colour:
+    // what the rim is for.
+    EXPECT_LT(standingOut(symbolImage(Qt::black, 1.0).convertToFormat(QImage::Format_ARGB32), Qt::black), 0.05);
 }
 
 }  // namespace

@@ -253,13 +253,51 @@ TEST_F(StatusNotifierTest, RegistersAndExportsTheCountdown) {
     EXPECT_EQ(itemProperty(QStringLiteral("Id")).toString(), "Dawnlet");
     EXPECT_EQ(itemProperty(QStringLiteral("Title")).toString(), "Dawnlet");
     EXPECT_EQ(itemProperty(QStringLiteral("Status")).toString(), "Active");
+    // The menu is all the item offers: hosts that honour this open it themselves.
     EXPECT_TRUE(itemProperty(QStringLiteral("ItemIsMenu")).toBool());
     EXPECT_EQ(itemValue<QDBusObjectPath>(QStringLiteral("Menu")).path(), "/MenuBar");
     EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "05:02");
     EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabelGuide")).toString(), "00:00");
     EXPECT_EQ(itemValue<DBusToolTip>(QStringLiteral("ToolTip")).title, "05:02 until wake up");
+    // Counting down, the images alone: no themed icon to draw instead.
+    EXPECT_EQ(itemProperty(QStringLiteral("IconName")).toString(), "");
 
-    // Progress 0.58: an opaque pill, as tall as the image and far wider.
+    // The watcher here is this very test program, found through the bus and
+    // /proc; not a panel of the table, so it gets the square.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log_.countStartingWith("Tray host: ") == 1; }, 10000));
+    EXPECT_THAT(log_.lines(), Contains("Tray host: test-status-notifier over StatusNotifierItem, badge: square"));
+
+    // Progress 0.58: opaque squares at every size a cell may have, filled to
+    // their edges but for the rounded corners.
+    const DBusImageList pixmaps = itemValue<DBusImageList>(QStringLiteral("IconPixmap"));
+    std::vector<int> sizes;
+    for (const DBusImage& pixmap : pixmaps) {
+        sizes.push_back(pixmap.height);
+        const QImage image = fromDBusImage(pixmap);
+        ASSERT_FALSE(image.isNull()) << pixmap.height;
+        EXPECT_EQ(image.width(), image.height());
+        const int mid = image.height() / 2;
+        // Alpha comes first on the wire; read the other way, the corner would
+        // not be clear and the edges not opaque.
+        EXPECT_EQ(static_cast<uchar>(pixmap.pixels.at(4 * mid)), 0xFF) << pixmap.height;
+        EXPECT_EQ(qAlpha(image.pixel(mid, 0)), 255) << pixmap.height;
+        EXPECT_EQ(qAlpha(image.pixel(0, mid)), 255) << pixmap.height;
+        EXPECT_LT(qAlpha(image.pixel(0, 0)), 64) << pixmap.height;
+    }
+    EXPECT_THAT(sizes, ElementsAre(16, 22, 24, 32, 44, 48));
+}
+
+// Asked for by the setting, the pill: as tall as each image and far wider.
+TEST_F(StatusNotifierTest, ThePillWhereTheSettingAsksForIt) {
+    store_.setText("badgeForm", "pill");
+    startWatcher();
+    secondsToWakeUp(5 * 3600 + 2 * 60 + 30);
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log_.countStartingWith("Tray host: ") == 1; }, 10000));
+    EXPECT_THAT(log_.lines(),
+                Contains("Tray host: test-status-notifier over StatusNotifierItem, badge: pill (set by badgeForm)"));
+
     const DBusImageList pixmaps = itemValue<DBusImageList>(QStringLiteral("IconPixmap"));
     std::vector<int> heights;
     for (const DBusImage& pixmap : pixmaps) {
@@ -269,9 +307,6 @@ TEST_F(StatusNotifierTest, RegistersAndExportsTheCountdown) {
         EXPECT_GT(image.width(), 2 * image.height());
         const int midX = image.width() / 2;
         const int midY = image.height() / 2;
-        // Alpha comes first on the wire; read the other way, the corner would
-        // not be clear and the edges not opaque.
-        EXPECT_EQ(static_cast<uchar>(pixmap.pixels.at(4 * midX)), 0xFF) << pixmap.height;
         EXPECT_EQ(qAlpha(image.pixel(midX, 0)), 255) << pixmap.height;
         EXPECT_EQ(qAlpha(image.pixel(midX, image.height() - 1)), 255) << pixmap.height;
         EXPECT_GT(qAlpha(image.pixel(0, midY)), 128) << pixmap.height;
@@ -308,11 +343,20 @@ TEST_F(StatusNotifierTest, SignalsOnlyWhatChanged) {
     EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "05:01");
     EXPECT_EQ(itemValue<DBusToolTip>(QStringLiteral("ToolTip")).title, "05:01 until wake up");
 
-    // The countdown ends: the symbol, square, and no label.
+    // The countdown ends: the symbol, square, and no label; by name for
+    // hosts that look icons up, in the theme folder beside the program.
+    counter_.names.clear();
     secondsToWakeUp(3 * 3600 - 1);
     item_->update();
     drain();
+    EXPECT_EQ(counter_.count(QStringLiteral("NewIcon")), 1);
     EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "");
+    const std::optional<ThemedIcon> themed = symbolicIcon();
+    ASSERT_TRUE(themed);
+    EXPECT_EQ(itemProperty(QStringLiteral("IconName")).toString(), themed->name);
+    EXPECT_EQ(itemProperty(QStringLiteral("IconThemePath")).toString(), themed->themePath);
+    EXPECT_TRUE(QFile::exists(themed->themePath + QStringLiteral("/hicolor/symbolic/apps/") + themed->name +
+                              QStringLiteral(".svg")));
     EXPECT_EQ(itemValue<DBusToolTip>(QStringLiteral("ToolTip")).title, "Dawnlet");
     for (const DBusImage& pixmap : itemValue<DBusImageList>(QStringLiteral("IconPixmap"))) {
         EXPECT_EQ(pixmap.width, pixmap.height);
@@ -333,6 +377,9 @@ TEST_F(StatusNotifierTest, TenMinutesOfCountingDownSendAFewSignalsAMinute) {
     for (std::int64_t tick = 1; tick <= 600; ++tick) {
         secondsToWakeUp(first - tick);
         item_->update();
+        // Back to the event loop after each tick, as the timer's are: the
+        // item sends one NewIcon per turn of it.
+        QCoreApplication::processEvents();
     }
     drain();
     // A new text every minute, and twice a step of 2 % in the progress

@@ -9,7 +9,8 @@ void FakeStatusItem::setVisible(bool newVisible) {
     visible = newVisible;
 }
 
-void FakeStatusItem::setImage(const QImage& /*image*/) {
+void FakeStatusItem::setImage(const QImage& newImage) {
+    image = newImage;
     ++imageCount;
     if (imagesSet_ != nullptr) {
         ++*imagesSet_;

@@ -18,7 +18,17 @@ public:
     void setVisible(bool visible) override;
     [[nodiscard]] bool isVisible() const override { return visible; }
     void setImage(const QImage& image) override;
-    void setPanelImages(const QList<QImage>& /*images*/) override {}
+    void setPanelImages(const QList<QImage>& images) override { panelImages = images; }
+    void setIconName(const QString& name, const QString& themePath) override {
+        iconName = name;
+        iconThemePath = themePath;
+    }
+    [[nodiscard]] TrayContext context() const override { return trayContext; }
+    // As the real items do when they learn of the panel.
+    void tell(const TrayContext& news) {
+        trayContext = news;
+        emit contextChanged();
+    }
     void setLabel(const QString& text, const QString& guide) override {
         labelText = text;
         labelGuide = guide;
@@ -29,6 +39,11 @@ public:
 
     bool visible = true;
     int imageCount = 0;
+    QImage image;
+    QList<QImage> panelImages;
+    QString iconName;
+    QString iconThemePath;
+    TrayContext trayContext;
     QString labelText;
     QString labelGuide;
     QString accessibilityLabel;
