@@ -94,8 +94,16 @@ function(dawnlet_precompile_headers folder)
     foreach(target IN LISTS targets)
         get_target_property(type "${target}" TYPE)
         # The probes include one header and must fail on it alone.
-        if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$"
-           AND NOT target MATCHES "^layer-probe-")
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$"
+           OR target MATCHES "^layer-probe-")
+            continue()
+        endif()
+        # Writing the precompiled header costs about one file's parse, so a
+        # target of one or two files gains nothing from it.
+        get_target_property(sources "${target}" SOURCES)
+        list(FILTER sources INCLUDE REGEX "\\.cpp$")
+        list(LENGTH sources count)
+        if(count GREATER 2)
             _dawnlet_precompile("${target}")
         endif()
     endforeach()
