@@ -63,6 +63,18 @@ bool startsWithTimeStamp(std::string_view text) {
     return true;
 }
 
+// Appends `bytes` whole or not at all: a write that stops part way (a full
+// disk, a file-size limit) is cut off again at `size`, the length before it,
+// so that no entry is left in the file half written. 0 or the errno of the
+// failed write.
+int appendWhole(int fd, off_t size, std::string_view bytes) {
+    const int error = writeAll(fd, bytes);
+    // Taking back a partial write can itself fail; the file then ends inside
+    // an entry, which the next entry's line feed at least closes off.
+    if (error != 0) static_cast<void>(::ftruncate(fd, size));
+    return error;
+}
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -197,7 +209,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
             return;
         }
         reportedRefusal_.clear();
-        if (const int error = writeAll(fresh.get(), bytes); error != 0) report(failureText(file, error));
+        if (const int error = appendWhole(fresh.get(), 0, bytes); error != 0) report(failureText(file, error));
         return;
     }
 
@@ -225,7 +237,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
         std::string line;
         if (last != '\n') line = "\n";
         line.append(bytes);
-        if (const int error = writeAll(existing.get(), line); error != 0) report(failureText(file, error));
+        if (const int error = appendWhole(existing.get(), size, line); error != 0) report(failureText(file, error));
         return;
     }
 

@@ -76,7 +76,9 @@ struct DiagnosticLogOptions {
 // when the file's last line lacks its line feed: the file is opened,
 // appended to and closed per entry, missing folders are created (0700), and
 // the file is cut back (atomically replaced, through a temporary file in the
-// log's folder) once past kLogTrimThreshold bytes. Only a regular file that
+// log's folder) once past kLogTrimThreshold bytes. An entry is in the file
+// whole or not at all: one that does not fit (a full disk) is taken back and
+// reported. Only a regular file that
 // this user owns is written: a symbolic link, a FIFO or another user's file
 // in the log's place is left untouched and reported once, its entries going
 // to the system log alone. Every failure is reported to the system log as

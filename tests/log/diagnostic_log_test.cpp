@@ -2,10 +2,13 @@
 #include "support/recording_system_log.h"
 #include "support/time_helpers.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,21 +259,21 @@ TEST_F(DiagnosticLogTest, NoLocationAtAllReportsInsteadOfWriting) {
     EXPECT_TRUE(systemLog_->records[1].text.starts_with("Can't write the log: "));
 }
 
-// Runs one entry in a child process that has given up root, so that
-// permissions hold even when the suite runs as root. Returns the child's
-// system-log records.
-std::vector<Record> logWithoutPrivileges(const fs::path& file, const fs::path& root) {
-    // The unprivileged child must be able to pass through the temporary folder.
-    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+// Runs one entry in a child process, after `prepare` (which gives false when
+// it could not do its part), so that limits and lost privileges stay there.
+// Returns the child's system-log records.
+template <typename Prepare>
+std::vector<Record> logInChild(const fs::path& file, Prepare prepare, std::string_view message = "Quit",
+                               const std::vector<std::string>& details = {}) {
     int channel[2];
     if (::pipe(channel) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        if (!prepare()) ::_exit(2);
         auto records = std::make_shared<RecordingSystemLog>();
         DiagnosticLog log({.file = file, .now = [] { return Instant{}; }, .calendar = Calendar::utc, .systemLog = records});
-        log.log("Quit");
+        log.log(message, details);
         std::string out;
         for (const Record& r : records->records) {
             out += r.level == Level::notice ? 'N' : 'E';
@@ -296,6 +299,46 @@ std::vector<Record> logWithoutPrivileges(const fs::path& file, const fs::path& r
         records.push_back({part[0] == 'N' ? Level::notice : Level::error, part.substr(1)});
     }
     return records;
+}
+
+// Gives up root in the child, so that permissions hold even when the suite
+// runs as root.
+std::vector<Record> logWithoutPrivileges(const fs::path& file, const fs::path& root) {
+    // The unprivileged child must be able to pass through the temporary folder.
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    return logInChild(file, [] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); });
+}
+
+// A full disk, as a file-size limit: the write stops part way through.
+TEST_F(DiagnosticLogTest, AnEntryThatDoesNotFitLeavesNoPartOfItBehind) {
+    const std::vector<std::string> details = {"Open at Login: off", "Screen: 1920x1080"};
+    const struct {
+        const char* name;
+        std::optional<std::string> before;  // nothing: no file yet
+    } cases[] = {
+        {"appended", "2024-02-01 23:04:05.678 Z Launched\n"},
+        {"after a last line without line feed", "a hand edit"},
+        {"to a new file", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_ / "state");
+        fs::create_directories(file_.parent_path());
+        if (c.before) writeFile(file_, *c.before);
+        const rlim_t room = c.before.value_or("").size() + 20;
+        const auto records = logInChild(
+            file_,
+            [room] {
+                const rlimit limit{room, room};
+                return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+            },
+            "Launched", details);
+
+        EXPECT_EQ(readFile(file_), c.before.value_or(""));
+        ASSERT_EQ(records.size(), 2U);
+        EXPECT_EQ(records[1].level, Level::error);
+        EXPECT_TRUE(records[1].text.starts_with("Can't write the log: " + file_.string())) << records[1].text;
+    }
 }
 
 TEST_F(DiagnosticLogTest, ReadOnlyFolderIsReportedOnce) {
