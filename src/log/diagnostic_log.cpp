@@ -105,6 +105,50 @@ std::string entryText(std::string_view message, const std::vector<std::string>& 
     return text;
 }
 
+std::string escapedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // The length of a well-formed sequence starting here and the range
+        // its second byte must lie in (which rules out overlong forms,
+        // surrogates and code points past U+10FFFF); 0 for a byte that
+        // starts none.
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        bool wellFormed = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            wellFormed = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+        }
+        if (wellFormed) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        constexpr char kDigits[] = "0123456789abcdef";
+        out += "\\x";
+        out += kDigits[lead >> 4];
+        out += kDigits[lead & 0xF];
+        ++i;
+    }
+    return out;
+}
+
 std::string logTimeStamp(Instant instant, const Calendar& calendar) {
     const CivilFields f = calendar.fields(instant);
     const auto sinceSecond = instant - std::chrono::floor<std::chrono::seconds>(instant);
@@ -155,7 +199,7 @@ DiagnosticLog::DiagnosticLog(DiagnosticLogOptions options) : options_(std::move(
 void DiagnosticLog::log(std::string_view message, const std::vector<std::string>& details) {
     // Logging must never take the program down, not even when memory runs out.
     try {
-        const std::string text = entryText(message, details);
+        const std::string text = escapedUtf8(entryText(message, details));
         options_.systemLog->notice(text);
         std::string line = logTimeStamp(options_.now(), options_.calendar());
         line += ' ';

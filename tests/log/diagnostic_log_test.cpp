@@ -105,6 +105,32 @@ TEST_F(DiagnosticLogTest, EntriesAreAppendedInCallOrder) {
                                "2024-02-01 23:04:05.679 +01:00 Quit\n");
 }
 
+TEST(EscapedUtf8, WritesEveryByteOutsideWellFormedUtf8AsItsHexCode) {
+    const struct {
+        std::string text;
+        std::string escaped;
+    } cases[] = {
+        {"Fr\xc3\xbch \xe2\x82\xac \xf0\x9f\x8c\x99 \\x", "Fr\xc3\xbch \xe2\x82\xac \xf0\x9f\x8c\x99 \\x"},
+        {"Fr\xfch", "Fr\\xfch"},
+        {"\x80\xbf", "\\x80\\xbf"},                      // continuation bytes alone
+        {"\xc0\x80", "\\xc0\\x80"},                      // an overlong zero
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},              // an overlong slash
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},              // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},      // past U+10FFFF
+        {"\xe2\x82", "\\xe2\\x82"},                      // cut short at the end
+        {"\xe2\x82x\xc3\xbc", "\\xe2\\x82x\xc3\xbc"},        // cut short before more text
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escapedUtf8(c.text), c.escaped) << c.escaped;
+}
+
+TEST_F(DiagnosticLogTest, BytesThatAreNotUtf8ReachNeitherLogRaw) {
+    makeLog().log("Can't read \xfc", {"last read: '\xff\xfe'"});
+    const std::string text = "Can't read \\xfc\n    last read: '\\xff\\xfe'";
+    EXPECT_EQ(readFile(file_), std::string(kStamp) + " " + text + "\n");
+    EXPECT_EQ(systemLog_->records, (std::vector<Record>{{Level::notice, text}}));
+}
+
 TEST(LogTimeStamp, FollowsTheZoneAndKeepsThreeMillisecondDigits) {
     struct Case {
         Instant instant;
