@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
     QSettingsStore store(settingsFilePath());
     QSettingsStore windowState(windowStateFilePath());
     DiagnosticLog log({.file = logFilePath()});
-    XdgAutostartLoginItem loginItem;
+    XdgAutostartLoginItem loginItem(autostartEntryPath(), std::nullopt, &log);
     FreedesktopNotifications notifications(QDBusConnection::sessionBus(),
                                            {.appName = QStringLiteral("Dawnlet"),
                                             .iconName = QString::fromUtf8(build::kAppId),

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -19,6 +18,9 @@
 
 namespace dawnlet {
 namespace {
+
+// Ours is a few hundred bytes; anything near this is something else.
+constexpr off_t kLongestEntry = 1 << 20;
 
 // A desktop entry written on another system may end its lines in CR LF.
 constexpr std::string_view kBlanks = " \t\r";
@@ -211,11 +213,32 @@ bool autostartEntryIsActive(std::string_view desktopFileText) {
 
 bool XdgAutostartLoginItem::isEnabled() const {
     if (entry_.empty()) return false;
-    std::ifstream file(entry_, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return autostartEntryIsActive(text.str());
+    // O_NONBLOCK: a FIFO in the entry's place would otherwise hold the
+    // program at launch until some other process opened it for writing.
+    const int fd = ::open(entry_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    std::string text;
+    const char* refusal = nullptr;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        refusal = "not a regular file";
+    } else if (info.st_size > kLongestEntry) {
+        refusal = "too large for an autostart entry";
+    } else {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+        text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (refusal != nullptr) {
+        std::string line = entry_.string() + ": " + refusal + ", so Open at Login reads off";
+        // Asked at every activation of the window; once is enough to find it.
+        if (log_ != nullptr && line != reported_) log_->log(line);
+        reported_ = std::move(line);
+        return false;
+    }
+    reported_.clear();
+    return autostartEntryIsActive(text);
 }
 
 std::optional<LoginItemError> XdgAutostartLoginItem::setEnabled(bool enabled) {

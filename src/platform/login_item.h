@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "log/log_sink.h"
+
 namespace dawnlet {
 
 // The argument our autostart entry passes, which start-up takes as the mark
@@ -82,9 +84,14 @@ public:
 // refusal of autostartEntryText.
 class XdgAutostartLoginItem final : public LoginItemService {
 public:
+    // `log`, when given, hears once of something other than a regular file
+    // of at most a megabyte in the entry's place (a FIFO, a folder), which
+    // is not read and counts as off: "/.../org.dawnlet.Dawnlet.desktop: not
+    // a regular file, so Open at Login reads off".
     explicit XdgAutostartLoginItem(std::filesystem::path entry = autostartEntryPath(),
-                                   std::optional<std::filesystem::path> executable = std::nullopt)
-        : entry_(std::move(entry)), executable_(std::move(executable)) {}
+                                   std::optional<std::filesystem::path> executable = std::nullopt,
+                                   LogSink* log = nullptr)
+        : entry_(std::move(entry)), executable_(std::move(executable)), log_(log) {}
     [[nodiscard]] bool isEnabled() const override;
     [[nodiscard]] std::optional<LoginItemError> setEnabled(bool enabled) override;
     [[nodiscard]] const std::filesystem::path& entry() const { return entry_; }
@@ -95,6 +102,8 @@ private:
 
     std::filesystem::path entry_;
     std::optional<std::filesystem::path> executable_;
+    LogSink* log_;
+    mutable std::string reported_;  // the last refusal logged
 };
 
 }  // namespace dawnlet

@@ -1,11 +1,14 @@
 #include "platform/login_item.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/qt_test_application.h"
+#include "support/recording_log.h"
 #include "support/temporary_folder.h"
 
 namespace dawnlet {
@@ -232,6 +236,31 @@ TEST_F(AutostartFolder, AFailedWriteKeepsTheEarlierEntryAndLeavesNoTemporaryFile
     EXPECT_EQ(failure, LoginItemError{"Can't write " + entry_.string() + ": File too large"});
     EXPECT_EQ(readFile(entry_), earlier);
     EXPECT_THAT(folderNames(entry_.parent_path()), ::testing::ElementsAre(entry_.filename().string()));
+}
+
+TEST_F(AutostartFolder, SomethingOtherThanAFileInTheEntrysPlaceReadsOffWithoutWaiting) {
+    fs::create_directories(entry_.parent_path());
+    ASSERT_EQ(::mkfifo(entry_.c_str(), 0600), 0);
+    RecordingLog log;
+    XdgAutostartLoginItem loginItem(entry_, program_, &log);
+
+    const auto isEnabledWithin5s = [&] {
+        auto reading = std::async(std::launch::async, [&loginItem] { return loginItem.isEnabled(); });
+        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting for a writer after 5 s";
+            // A writer that comes and goes lets the reading end.
+            ::close(::open(entry_.c_str(), O_RDWR | O_NONBLOCK));
+        }
+        return reading.get();
+    };
+    EXPECT_FALSE(isEnabledWithin5s());
+    EXPECT_FALSE(isEnabledWithin5s());
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{entry_.string() + ": not a regular file, so Open at Login reads off"});
+
+    // Switching on puts a real entry in its place.
+    EXPECT_EQ(loginItem.setEnabled(true), std::nullopt);
+    EXPECT_TRUE(loginItem.isEnabled());
 }
 
 TEST_F(AutostartFolder, FailuresCarryTheSystemsMessageAndThePath) {
