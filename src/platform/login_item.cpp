@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 #include <string>
@@ -75,6 +76,12 @@ bool programExists(const std::string& program) {
         start = end + 1;
     }
 }
+
+// A leading dot and a suffix after ".desktop" keep a temporary file that
+// outlives a crash from being read as an entry:
+// ".org.dawnlet.Dawnlet.desktop.XXXXXX", the X made unique by mkostemp.
+std::string temporaryPrefix(const std::filesystem::path& entry) { return "." + entry.filename().string() + "."; }
+constexpr std::string_view kTemporarySuffix = "XXXXXX";
 
 // Writes all of `text` to `fd`, makes it durable and closes it; 0 or errno.
 int writeAndClose(int fd, std::string_view text) {
@@ -245,6 +252,29 @@ std::optional<LoginItemError> XdgAutostartLoginItem::setEnabled(bool enabled) {
     return enabled ? writeEntry() : removeEntry();
 }
 
+int XdgAutostartLoginItem::clearLeftovers() const {
+    if (entry_.empty()) return 0;
+    const std::string prefix = temporaryPrefix(entry_);
+    std::error_code error;
+    std::filesystem::directory_iterator folder(entry_.parent_path(), error);
+    int removed = 0;
+    for (const std::filesystem::directory_iterator end; !error && folder != end; folder.increment(error)) {
+        const std::string name = folder->path().filename().string();
+        if (name.size() != prefix.size() + kTemporarySuffix.size() || !name.starts_with(prefix)) continue;
+        const std::string_view suffix = std::string_view(name).substr(prefix.size());
+        const bool madeByUs = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+        // symlink_status: a link with our name is not ours, whatever it points at.
+        std::error_code ignored;
+        if (madeByUs && std::filesystem::symlink_status(folder->path(), ignored).type() ==
+                            std::filesystem::file_type::regular) {
+            if (std::filesystem::remove(folder->path(), ignored)) ++removed;
+        }
+    }
+    return removed;
+}
+
 std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
     // A path that cannot be found is refused as relative, with the same words.
     auto text = autostartEntryText(executable_ ? *executable_ : runningExecutable().value_or(""));
@@ -257,12 +287,7 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
         return systemError("Can't create the folder", folder, error);
     }
 
-    // A leading dot and a suffix after ".desktop" keep a temporary file that
-    // outlives a crash from being read as an entry.
-    std::string temporaryName = ".";
-    temporaryName += entry_.filename().string();
-    temporaryName += ".XXXXXX";
-    std::string temporary = (folder / temporaryName).string();
+    std::string temporary = (folder / (temporaryPrefix(entry_) + std::string(kTemporarySuffix))).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return systemError("Can't write", entry_, errno);
     int error = ::fchmod(fd, 0644) != 0 ? errno : 0;

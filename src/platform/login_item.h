@@ -96,6 +96,12 @@ public:
     [[nodiscard]] std::optional<LoginItemError> setEnabled(bool enabled) override;
     [[nodiscard]] const std::filesystem::path& entry() const { return entry_; }
 
+    // Removes what writes killed half way left beside the entry: regular
+    // files named like our temporary files (".org.dawnlet.Dawnlet.desktop."
+    // and six letters or digits), nothing else. For the launch, before any
+    // write of our own. Gives how many were removed.
+    int clearLeftovers() const;
+
 private:
     [[nodiscard]] std::optional<LoginItemError> writeEntry() const;
     [[nodiscard]] std::optional<LoginItemError> removeEntry() const;

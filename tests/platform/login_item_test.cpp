@@ -263,6 +263,32 @@ TEST_F(AutostartFolder, SomethingOtherThanAFileInTheEntrysPlaceReadsOffWithoutWa
     EXPECT_TRUE(loginItem.isEnabled());
 }
 
+TEST_F(AutostartFolder, LeftoversOfKilledWritesAreClearedAndNothingElse) {
+    const fs::path folder = entry_.parent_path();
+    const std::string ours = ".org.dawnlet.Dawnlet.desktop.";
+    writeFile(entry_, "[Desktop Entry]\n");
+    for (const std::string& name : {ours + "a1B2c3", ours + "ZZZZZZ"}) writeFile(folder / name, "[Desktop Entry]\nExec=");
+    const std::vector<std::string> kept = {
+        ours + "abc", ours + "abcdefg", ours + "ab-d12", ".other.desktop.ABC123", "notes.desktop", ours + "link00",
+        ours + "dir000",
+    };
+    for (const std::string& name : kept) writeFile(folder / name, "keep");
+    const fs::path elsewhere = root() / "elsewhere.txt";
+    writeFile(elsewhere, "someone's file");
+    fs::remove(folder / (ours + "link00"));
+    fs::create_symlink(elsewhere, folder / (ours + "link00"));
+    fs::remove(folder / (ours + "dir000"));
+    fs::create_directory(folder / (ours + "dir000"));
+
+    EXPECT_EQ(XdgAutostartLoginItem(entry_, program_).clearLeftovers(), 2);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back(entry_.filename().string());
+    EXPECT_THAT(folderNames(folder), ::testing::UnorderedElementsAreArray(expected));
+    EXPECT_EQ(readFile(elsewhere), "someone's file");
+    EXPECT_EQ(XdgAutostartLoginItem(root() / "none" / entry_.filename(), program_).clearLeftovers(), 0);
+}
+
 TEST_F(AutostartFolder, FailuresCarryTheSystemsMessageAndThePath) {
     // A file where the autostart folder belongs.
     writeFile(entry_.parent_path(), "");
