@@ -20,6 +20,10 @@
 namespace dawnlet {
 namespace {
 
+// Characters of program paths that autostart implementations read
+// differently from one another, or refuse.
+constexpr std::string_view kAmbiguous = "%\\'\"`$";
+
 // Ours is a few hundred bytes; anything near this is something else.
 constexpr off_t kLongestEntry = 1 << 20;
 
@@ -126,22 +130,20 @@ std::variant<std::string, LoginItemError> autostartEntryText(const std::filesyst
             "The path of Dawnlet's program file holds characters that an autostart entry cannot hold. Move "
             "Dawnlet to a folder with a plain name, then switch Open at Login on again."};
     }
-    if (path.find_first_of("%\\") != std::string::npos) {
-        // Desktops disagree on these (systemd's autostart generator among
-        // them), so an entry holding one might start something else.
+    // GLib reads all of these as written, but desktops that start entries
+    // through systemd's autostart generator read a percent sign or a
+    // backslash differently, and refuse a program path holding a quote, a
+    // backtick or a dollar sign (the unit it writes does not load), so such
+    // an entry would silently start nothing there.
+    if (path.find_first_of(kAmbiguous) != std::string::npos) {
         return LoginItemError{"The path of Dawnlet's program file, \"" + path +
-                              "\", holds a percent sign or a backslash, which desktops read differently when "
-                              "they start programs at login. Move Dawnlet to a folder whose path has neither, "
-                              "then switch Open at Login on again."};
+                              "\", holds one of the characters % \\ ' \" ` $, which desktops read differently "
+                              "when they start programs at login. Move Dawnlet to a folder whose path has none "
+                              "of them, then switch Open at Login on again."};
     }
-    // The quoting rule escapes these four inside double quotes; the string
-    // rule then doubles the backslash that escapes them.
-    std::string quoted = "\"";
-    for (const char c : path) {
-        if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
-        quoted += c;
-    }
-    quoted += '"';
+    // Quoted for the spaces and shell characters a path may hold; what the
+    // quoting rule would escape inside double quotes was refused above.
+    const std::string quoted = "\"" + path + "\"";
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Dawnlet\n"

@@ -51,12 +51,11 @@ public:
 //   [Desktop Entry]
 //   Type=Application
 //   ...
-//   Exec="/opt/my \\$apps/dawnlet" --login
-// The path is double-quoted with `"`, `` ` ``, `$` and `\` escaped by a
-// backslash, and that backslash escaped again as every string value's `\`
-// is. Paths that autostart implementations read differently from one another
-// are refused instead: any `%` or `\`, control characters, text that is not
-// UTF-8, or a relative path.
+//   Exec="/opt/my apps/dawnlet" --login
+// The path is double-quoted. Paths that autostart implementations read
+// differently from one another, or refuse, are refused instead: any of
+// % \ ' " ` $ (one message for all, naming the path), control characters,
+// text that is not UTF-8, or a relative path.
 [[nodiscard]] std::variant<std::string, LoginItemError> autostartEntryText(const std::filesystem::path& executable);
 
 // The program an entry's Exec value starts, its first argument unquoted by the

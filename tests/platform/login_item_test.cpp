@@ -14,7 +14,9 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,9 +83,10 @@ std::string entryTextFor(const fs::path& executable) {
 
 // Folders whose names autostart entries must quote; each is a real path.
 const std::vector<std::string> kHostileNames = {
-    "plain", "with space", "a\"quote", "$HOME", "`id`", "$(touch pwned)", "it's", "semi;colon|pipe&amp",
-    "<angle>*?#~(paren)", "ümlaut ✓", "\"$`'",
+    "plain", "with space", "semi;colon|pipe&amp", "<angle>*?#~(paren)", "ümlaut ✓", "tilde~ {brace} [x] !bang=1",
 };
+// Folders whose names some session would read differently or not at all.
+const std::vector<std::string> kRefusedNames = {"a\"quote", "$HOME", "`id`", "$(touch pwned)", "it's", "\"$`'"};
 
 TEST(AutostartEntry, ExecGivesBackExactlyTheProgramAndTheLoginMarker) {
     for (const std::string& name : kHostileNames) {
@@ -104,6 +107,11 @@ TEST(AutostartEntry, RefusesPathsThatSessionsReadDifferently) {
         {"/opt/100%/dawnlet", true},
         {"/opt/%f/dawnlet", true},
         {"/opt/back\\slash/dawnlet", true},
+        {"/opt/it's/dawnlet", true},
+        {"/opt/a\"quote/dawnlet", true},
+        {"/opt/`id`/dawnlet", true},
+        {"/opt/$HOME/dawnlet", true},
+        {"/opt/$(touch pwned)/dawnlet", true},
         {"/opt/line\nExec=/bin/sh/dawnlet", false},
         {"/opt/tab\t/dawnlet", false},
         {"/opt/\xff\xfe/dawnlet", false},
@@ -117,6 +125,12 @@ TEST(AutostartEntry, RefusesPathsThatSessionsReadDifferently) {
         ASSERT_NE(refusal, nullptr);
         EXPECT_FALSE(refusal->message.empty());
         EXPECT_EQ(refusal->message.find(c.path) != std::string::npos, c.namesPath) << refusal->message;
+        if (c.namesPath) {
+            // One message for every character that sessions read differently.
+            std::string general = std::get<LoginItemError>(autostartEntryText("/opt/100%/dawnlet")).message;
+            general.replace(general.find("/opt/100%/dawnlet"), std::string_view("/opt/100%/dawnlet").size(), c.path);
+            EXPECT_EQ(refusal->message, general);
+        }
     }
 }
 
@@ -350,7 +364,7 @@ TEST_F(AutostartFolder, WithoutAGivenProgramTheEntryStartsThisOne) {
 TEST_F(AutostartFolder, ADesktopSessionWouldStartExactlyThisProgram) {
     for (const std::string& name : kHostileNames) {
         SCOPED_TRACE(name);
-        const fs::path program = root() / name / "dawn $let";
+        const fs::path program = root() / name / "dawn let";
         makeProgram(program);
         XdgAutostartLoginItem loginItem(entry_, program);
         ASSERT_EQ(loginItem.setEnabled(true), std::nullopt);
@@ -370,6 +384,51 @@ TEST_F(AutostartFolder, ADesktopSessionWouldStartExactlyThisProgram) {
         const std::string output = glib.readAllStandardOutput().toStdString();
         ASSERT_EQ(glib.exitCode(), 0) << output << glib.readAllStandardError().toStdString();
         EXPECT_EQ(nlohmann::json::parse(output), nlohmann::json::array({program.string(), "--login"}));
+    }
+}
+
+// Where the session runs through systemd, its generator turns the entry into
+// a unit, and the unit must load with exactly this program in it: a path the
+// generator quotes in a way the unit's own reader refuses would start
+// nothing at login, and nobody would be told. Such a path must be refused.
+TEST_F(AutostartFolder, SystemdsAutostartGeneratorMakesAUnitThatLoads) {
+    const QString generator = QStringLiteral("/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator");
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (!QFileInfo(generator).isExecutable() || analyze.isEmpty()) GTEST_SKIP() << "systemd is not installed";
+    std::vector<std::string> names = kHostileNames;
+    names.insert(names.end(), kRefusedNames.begin(), kRefusedNames.end());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path program = root() / name / "dawn let";
+        makeProgram(program);
+        if (XdgAutostartLoginItem(entry_, program).setEnabled(true)) continue;
+
+        const fs::path units = root() / "units";
+        fs::remove_all(units);
+        fs::create_directories(units);
+        QProcess generate;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((root() / "config").string()));
+        variables.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString((root() / "none").string()));
+        generate.setProcessEnvironment(variables);
+        generate.setProcessChannelMode(QProcess::MergedChannels);
+        const QString out = QString::fromStdString(units.string());
+        generate.start(generator, {out, out, out});
+        ASSERT_TRUE(generate.waitForFinished(30000));
+        const fs::path unit = units / "app-org.dawnlet.Dawnlet@autostart.service";
+        ASSERT_TRUE(fs::exists(unit)) << generate.readAll().toStdString();
+        const std::string text = readFile(unit);
+        EXPECT_THAT(text, ::testing::HasSubstr("ExecStart=:\"" + program.string() + "\" --login\n"));
+
+        // systemd-analyze reads a unit as the service manager would load it;
+        // an instance name needs its template, so it gets a plain one.
+        const fs::path check = root() / "check" / "dawnlet-login-check.service";
+        writeFile(check, text);
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(analyze, {QStringLiteral("verify"), QStringLiteral("--man=no"), QString::fromStdString(check.string())});
+        ASSERT_TRUE(verify.waitForFinished(30000));
+        EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
     }
 }
 
