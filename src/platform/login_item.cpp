@@ -67,16 +67,19 @@ bool isExecutableFile(const std::string& path) {
 
 // Where a session would find the program: a path as it is (only absolute
 // ones mean the same to every session), a bare name on PATH.
-bool programExists(const std::string& program) {
-    if (program.find('/') != std::string::npos) return program.front() == '/' && isExecutableFile(program);
+std::optional<std::string> foundProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos) {
+        if (program.front() == '/' && isExecutableFile(program)) return program;
+        return std::nullopt;
+    }
     const std::string path = environmentValue("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = std::min(path.find(':', start), path.size());
         const std::string folder = path.substr(start, end - start);
         // An empty PATH element is the working folder, which differs by session.
-        if (!folder.empty() && isExecutableFile(folder + "/" + program)) return true;
-        if (end == path.size()) return false;
+        if (!folder.empty() && isExecutableFile(folder + "/" + program)) return folder + "/" + program;
+        if (end == path.size()) return std::nullopt;
         start = end + 1;
     }
 }
@@ -190,7 +193,7 @@ std::optional<std::string> autostartProgram(std::string_view value) {
     return program;
 }
 
-bool autostartEntryIsActive(std::string_view desktopFileText) {
+std::optional<std::filesystem::path> autostartEntryProgram(std::string_view desktopFileText) {
     bool inMainGroup = false;
     bool hidden = false;
     bool gnomeDisabled = false;
@@ -214,10 +217,16 @@ bool autostartEntryIsActive(std::string_view desktopFileText) {
         if (key == "Exec") exec = std::string(value);
         if (key == "TryExec") tryExec = std::string(value);
     }
-    if (hidden || gnomeDisabled || !exec) return false;
+    if (hidden || gnomeDisabled || !exec) return std::nullopt;
     const std::optional<std::string> program = autostartProgram(*exec);
-    if (!program || !programExists(*program)) return false;
-    return !tryExec || tryExec->empty() || programExists(unescapedValue(*tryExec));
+    const std::optional<std::string> found = program ? foundProgram(*program) : std::nullopt;
+    if (!found) return std::nullopt;
+    if (tryExec && !tryExec->empty() && !foundProgram(unescapedValue(*tryExec))) return std::nullopt;
+    return std::filesystem::path(*found);
+}
+
+bool autostartEntryIsActive(std::string_view desktopFileText) {
+    return autostartEntryProgram(desktopFileText).has_value();
 }
 
 bool XdgAutostartLoginItem::isEnabled() const {
@@ -247,7 +256,14 @@ bool XdgAutostartLoginItem::isEnabled() const {
         return false;
     }
     reported_.clear();
-    return autostartEntryIsActive(text);
+    const std::optional<std::filesystem::path> starts = autostartEntryProgram(text);
+    if (!starts) return false;
+    // An entry of that name that starts something else (a hand edit, another
+    // build) does not open this program at login. The same file counts by
+    // any path: a link, /bin for /usr/bin, a name on PATH.
+    const std::optional<std::filesystem::path> self = executable_ ? executable_ : runningExecutable();
+    std::error_code error;
+    return self && std::filesystem::equivalent(*starts, *self, error);
 }
 
 std::optional<LoginItemError> XdgAutostartLoginItem::setEnabled(bool enabled) {

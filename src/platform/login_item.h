@@ -65,14 +65,22 @@ public:
 // R"("/opt/my \\$apps/dawnlet" --login)" → "/opt/my $apps/dawnlet".
 [[nodiscard]] std::optional<std::string> autostartProgram(std::string_view value);
 
-// Whether an autostart entry's text starts a program at login: its
-// [Desktop Entry] group must not say Hidden=true nor
+// The program an autostart entry's text starts at login, as the session
+// finds it: its [Desktop Entry] group must not say Hidden=true nor
 // X-GNOME-Autostart-enabled=false, and its Exec (and TryExec, when given)
-// must name an executable file, a bare name being looked for on PATH.
+// must name an executable file, a bare name being looked for on PATH
+// ("Exec=sh -c true" gives "/usr/bin/sh" with PATH=/usr/bin:/bin). Nothing
+// when it starts none.
+[[nodiscard]] std::optional<std::filesystem::path> autostartEntryProgram(std::string_view desktopFileText);
+
+// Whether an autostart entry's text starts any program at login.
 [[nodiscard]] bool autostartEntryIsActive(std::string_view desktopFileText);
 
 // The login item as an XDG autostart entry in the user's config folder.
 //
+// Enabled when the entry starts this program (`executable`, or without one
+// runningExecutable()) by any path to the same file; an entry of our name
+// that starts something else is off.
 // On writes the whole entry anew (temporary file in the same folder, fsync,
 // rename; missing folders are made 0700) for `executable`, or without one
 // for runningExecutable() as it is at that moment, so that a program moved

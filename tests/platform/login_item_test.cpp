@@ -219,6 +219,28 @@ TEST_F(AutostartFolder, OnWritesTheEntryAndOffRemovesIt) {
     EXPECT_EQ(loginItem.setEnabled(false), std::nullopt);
 }
 
+TEST_F(AutostartFolder, OnlyAnEntryThatStartsThisProgramCountsAsOn) {
+    const fs::path link = root() / "links" / "dawnlet";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(program_, link);
+    const fs::path other = root() / "bin" / "other";
+    makeProgram(other);
+    const testing::ScopedEnv path("PATH", (root() / "bin").string() + ":/usr/bin:/bin");
+    const std::pair<std::string, bool> cases[] = {
+        {"Exec=\"" + program_.string() + "\" --login", true},
+        {"Exec=" + link.string() + " --login", true},
+        {"Exec=dawnlet --login", true},
+        {"Exec=/bin/true", false},
+        {"Exec=true --login", false},
+        {"Exec=other", false},
+        {"Exec=\"" + program_.string() + "\"\nTryExec=" + other.string(), true},
+    };
+    for (const auto& [exec, on] : cases) {
+        writeFile(entry_, "[Desktop Entry]\nType=Application\n" + exec + "\n");
+        EXPECT_EQ(XdgAutostartLoginItem(entry_, program_).isEnabled(), on) << exec;
+    }
+}
+
 TEST_F(AutostartFolder, OnRewritesAnEntryThatNoLongerStartsThisProgram) {
     for (const std::string& stale : {"[Desktop Entry]\nExec=\"" + (root() / "old" / "dawnlet").string() + "\"\n",
                                      "[Desktop Entry]\nExec=\"" + program_.string() + "\"\nHidden=true\n"}) {
