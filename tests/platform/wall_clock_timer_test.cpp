@@ -107,6 +107,49 @@ TEST_F(ChangeWatchTest, WatchesAFolderMadeLater) {
     EXPECT_TRUE(watch->takeChanges());
 }
 
+// The folder renamed away and another put in its place, by hand or by a
+// restore: the watch follows the name, not the folder it first saw. Each
+// change must show well within the safety interval; 5 s is plenty.
+TEST_F(ChangeWatchTest, FollowsTheFolderNameWhenTheFolderIsReplaced) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        bool lookBetween;        // whether the watch reads its events between the two steps
+        bool renamedIntoPlace;   // the new folder made elsewhere and renamed in, or made in place
+    } cases[] = {
+        {"made anew after a look", true, false},
+        {"made anew before a look", false, false},
+        {"renamed into place", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.path());
+        fs::create_directories(path(""));
+        auto watch = ChangeWatch::create({{path(""), {"Dawnlet.conf"}}, {folder.path(), {"Dawnlet"}}});
+        ASSERT_TRUE(watch);
+
+        fs::rename(path(""), folder.path() / "Dawnlet.old");
+        if (c.lookBetween) {
+            EXPECT_TRUE(watch->takeChanges());
+        }
+        if (c.renamedIntoPlace) {
+            fs::create_directories(folder.path() / "Dawnlet.new");
+            fs::rename(folder.path() / "Dawnlet.new", path(""));
+        } else {
+            fs::create_directories(path(""));
+        }
+        EXPECT_TRUE(watch->takeChanges());
+        EXPECT_FALSE(watch->takeChanges());
+
+        write(folder.path() / "Dawnlet.old" / "Dawnlet.conf", "in the old folder");
+        EXPECT_FALSE(readable(watch->fd(), 200ms)) << "the folder renamed away is watched still";
+        static_cast<void>(watch->takeChanges());
+        write(path("Dawnlet.conf"), "in the new folder");
+        EXPECT_TRUE(readable(watch->fd(), 5s));
+        EXPECT_TRUE(watch->takeChanges());
+    }
+}
+
 TEST(PlannedScheduler, SaysUpdateDueAtThePlannedInstantAndOnAChange) {
     testing::TemporaryFolder folder;
     const auto settingsFile = folder.path() / "Dawnlet.conf";
