@@ -189,5 +189,33 @@ TEST(PlannedScheduler, NeverSleepsPastTheSafetyInterval) {
     EXPECT_TRUE(due.wait(5000));
 }
 
+// The alarm refused (its descriptor is made a pipe's, which timerfd calls
+// reject): a plain timer stands in, and however often the plan is renewed,
+// one timer is left pending, not one per plan.
+TEST(PlannedScheduler, AnAlarmTheKernelRefusesLeavesOneTimerInItsPlace) {
+    auto timer = WallClockTimer::create();
+    ASSERT_TRUE(timer);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::dup2(pipeEnds[0], timer->fd()), timer->fd());
+    ::close(pipeEnds[0]);
+    ASSERT_FALSE(timer->setAlarm(systemNow() + 1h));
+    {
+        PlannedScheduler scheduler(std::move(*timer), std::nullopt, systemNow);
+        QSignalSpy due(&scheduler, &UpdateScheduler::updateDue);
+        for (int i = 0; i < 50; ++i) scheduler.planUpdate(systemNow() + 200ms);
+        ASSERT_TRUE(due.wait(5000)) << "nothing stood in for the refused alarm";
+        EXPECT_FALSE(due.wait(1000)) << "more timers than plans left pending";
+        EXPECT_EQ(due.count(), 1);
+
+        // A later plan replaces the earlier one, as an alarm's would.
+        scheduler.planUpdate(systemNow() + 1h);
+        scheduler.planUpdate(systemNow() + 100ms);
+        EXPECT_TRUE(due.wait(5000));
+        EXPECT_EQ(due.count(), 2);
+    }
+    ::close(pipeEnds[1]);
+}
+
 }  // namespace
 }  // namespace dawnlet
