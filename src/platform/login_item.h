@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "log/log_sink.h"
+#include "platform/autostart_entry.h"
 
 namespace dawnlet {
 
@@ -57,24 +58,6 @@ public:
 // % \ ' " ` $ (one message for all, naming the path), control characters,
 // text that is not UTF-8, or a relative path.
 [[nodiscard]] std::variant<std::string, LoginItemError> autostartEntryText(const std::filesystem::path& executable);
-
-// The program an entry's Exec value starts, its first argument unquoted by the
-// same rules (double quotes with backslash escapes, single quotes, bare
-// words); `value` is the text after "Exec=". Nothing when it is empty or a
-// quote is left open.
-// R"("/opt/my \\$apps/dawnlet" --login)" → "/opt/my $apps/dawnlet".
-[[nodiscard]] std::optional<std::string> autostartProgram(std::string_view value);
-
-// The program an autostart entry's text starts at login, as the session
-// finds it: its [Desktop Entry] group must not say Hidden=true nor
-// X-GNOME-Autostart-enabled=false, and its Exec (and TryExec, when given)
-// must name an executable file, a bare name being looked for on PATH
-// ("Exec=sh -c true" gives "/usr/bin/sh" with PATH=/usr/bin:/bin). Nothing
-// when it starts none.
-[[nodiscard]] std::optional<std::filesystem::path> autostartEntryProgram(std::string_view desktopFileText);
-
-// Whether an autostart entry's text starts any program at login.
-[[nodiscard]] bool autostartEntryIsActive(std::string_view desktopFileText);
 
 // The login item as an XDG autostart entry in the user's config folder.
 //
