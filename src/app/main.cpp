@@ -100,7 +100,9 @@ int main(int argc, char* argv[]) {
     QSettingsStore store(settingsFilePath());
     QSettingsStore windowState(windowStateFilePath());
     DiagnosticLog log({.file = logFilePath()});
-    XdgAutostartLoginItem loginItem;
+    XdgAutostartLoginItem loginItem(autostartEntryPath(), std::nullopt, &log);
+    // Writes killed half way at earlier runs leave their temporary files.
+    loginItem.clearLeftovers();
     FreedesktopNotifications notifications(QDBusConnection::sessionBus(),
                                            {.appName = QStringLiteral("Dawnlet"),
                                             .iconName = QString::fromUtf8(build::kAppId),

@@ -63,6 +63,18 @@ bool startsWithTimeStamp(std::string_view text) {
     return true;
 }
 
+// Appends `bytes` whole or not at all: a write that stops part way (a full
+// disk, a file-size limit) is cut off again at `size`, the length before it,
+// so that no entry is left in the file half written. 0 or the errno of the
+// failed write.
+int appendWhole(int fd, off_t size, std::string_view bytes) {
+    const int error = writeAll(fd, bytes);
+    // Taking back a partial write can itself fail; the file then ends inside
+    // an entry, which the next entry's line feed at least closes off.
+    if (error != 0) static_cast<void>(::ftruncate(fd, size));
+    return error;
+}
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -91,6 +103,50 @@ std::string entryText(std::string_view message, const std::vector<std::string>& 
         text += detail;
     }
     return text;
+}
+
+std::string escapedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // The length of a well-formed sequence starting here and the range
+        // its second byte must lie in (which rules out overlong forms,
+        // surrogates and code points past U+10FFFF); 0 for a byte that
+        // starts none.
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        bool wellFormed = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            wellFormed = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+        }
+        if (wellFormed) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        constexpr char kDigits[] = "0123456789abcdef";
+        out += "\\x";
+        out += kDigits[lead >> 4];
+        out += kDigits[lead & 0xF];
+        ++i;
+    }
+    return out;
 }
 
 std::string logTimeStamp(Instant instant, const Calendar& calendar) {
@@ -143,7 +199,7 @@ DiagnosticLog::DiagnosticLog(DiagnosticLogOptions options) : options_(std::move(
 void DiagnosticLog::log(std::string_view message, const std::vector<std::string>& details) {
     // Logging must never take the program down, not even when memory runs out.
     try {
-        const std::string text = entryText(message, details);
+        const std::string text = escapedUtf8(entryText(message, details));
         options_.systemLog->notice(text);
         std::string line = logTimeStamp(options_.now(), options_.calendar());
         line += ' ';
@@ -197,7 +253,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
             return;
         }
         reportedRefusal_.clear();
-        if (const int error = writeAll(fresh.get(), bytes); error != 0) report(failureText(file, error));
+        if (const int error = appendWhole(fresh.get(), 0, bytes); error != 0) report(failureText(file, error));
         return;
     }
 
@@ -225,7 +281,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
         std::string line;
         if (last != '\n') line = "\n";
         line.append(bytes);
-        if (const int error = writeAll(existing.get(), line); error != 0) report(failureText(file, error));
+        if (const int error = appendWhole(existing.get(), size, line); error != 0) report(failureText(file, error));
         return;
     }
 

@@ -46,6 +46,11 @@ inline constexpr std::size_t kLogKeptTail = 500'000;
 // "Quit\n    a\n    b".
 [[nodiscard]] std::string entryText(std::string_view message, const std::vector<std::string>& details);
 
+// `text` with every byte that is not part of well-formed UTF-8 written as
+// "\xNN", so that the log stays UTF-8 whatever a file of the user's held:
+// "Fr\xfch" (one byte 0xFC) gives the text Fr\xfch; "Früh" stays as it is.
+[[nodiscard]] std::string escapedUtf8(std::string_view text);
+
 // "yyyy-MM-dd HH:mm:ss.SSS ZZZZZ" in the calendar's zone, ASCII digits and a
 // 24-hour clock: "2024-02-01 23:04:05.678 +01:00"; a zero offset is "Z",
 // and an offset with seconds (old local mean times) gets ":ss".
@@ -71,17 +76,19 @@ struct DiagnosticLogOptions {
     std::shared_ptr<SystemLog> systemLog = std::make_shared<JournalSystemLog>();
 };
 
-// The program's diagnostic log. Each entry goes to the system log, then is
-// appended to the file as one time-stamped line, on a line of its own even
-// when the file's last line lacks its line feed: the file is opened,
-// appended to and closed per entry, missing folders are created (0700), and
-// the file is cut back (atomically replaced, through a temporary file in the
-// log's folder) once past kLogTrimThreshold bytes. Only a regular file that
-// this user owns is written: a symbolic link, a FIFO or another user's file
-// in the log's place is left untouched and reported once, its entries going
-// to the system log alone. Every failure is reported to the system log as
-// "Can't write the log: " + the reason (e.g. "/home/u/.local/state/Dawnlet:
-// Not a directory"), and otherwise dropped. Not thread-safe: one thread logs.
+// The program's diagnostic log. Each entry, made UTF-8 by escapedUtf8, goes
+// to the system log, then is appended to the file as one time-stamped line,
+// on a line of its own even when the file's last line lacks its line feed:
+// the file is opened, appended to and closed per entry, missing folders are
+// created (0700), and the file is cut back (atomically replaced, through a
+// temporary file in the log's folder) once past kLogTrimThreshold bytes. An
+// entry is in the file whole or not at all: one that does not fit (a full
+// disk) is taken back and reported. Only a regular file that this user owns
+// is written: a symbolic link, a FIFO or another user's file in the log's
+// place is left untouched and reported once, its entries going to the system
+// log alone. Every failure is reported to the system log as "Can't write the
+// log: " + the reason (e.g. "/home/u/.local/state/Dawnlet: Not a directory"),
+// and otherwise dropped. Not thread-safe: one thread logs.
 class DiagnosticLog final : public LogSink {
 public:
     explicit DiagnosticLog(DiagnosticLogOptions options = {});

@@ -59,6 +59,30 @@ std::string shown(const json& value) {
     return text;
 }
 
+// The JSON reader quotes everything it read of the token it stopped in
+// ("...; last read: '<token>'", perhaps followed by "; expected ..."), which
+// for an unclosed string is the rest of the file. Only the end of the token
+// is kept: the place where reading stopped. The cut falls between characters,
+// so that no UTF-8 sequence is split.
+std::string shortenedLastRead(std::string why) {
+    constexpr std::string_view kLastRead = "; last read: '";
+    constexpr std::size_t kLongest = 60;
+    const auto start = why.find(kLastRead);
+    if (start == std::string::npos) return why;
+    const std::size_t from = start + kLastRead.size();
+    std::size_t end = why.rfind("'; expected ");
+    if (end == std::string::npos || end < from) end = why.size() - (why.ends_with('\'') ? 1 : 0);
+    if (end - from > kLongest) {
+        std::size_t keep = end - (kLongest - 3);
+        while (keep < end && (static_cast<unsigned char>(why[keep]) & 0xC0) == 0x80) ++keep;
+        why.replace(from, keep - from, "...");
+    }
+    // A token holding "'; expected " itself could still leave a long rest.
+    constexpr std::size_t kWhole = 240;
+    if (why.size() > kWhole) why = why.substr(0, kWhole - 3) + "...";
+    return why;
+}
+
 ScheduleDecodeFailure failure(std::size_t element, std::string_view field, const json& found, std::string_view rule) {
     // Appended piece by piece: GCC 12 warns wrongly about a literal + string&&.
     std::string reason;
@@ -165,7 +189,7 @@ ListResult decodeList(const std::optional<std::string_view>& stored, Instant now
             }
         } catch (const json::exception&) {
         }
-        return ScheduleDecodeFailure{std::nullopt, "", why};
+        return ScheduleDecodeFailure{std::nullopt, "", shortenedLastRead(std::move(why))};
     }
     if (!parsed.is_array()) return ScheduleDecodeFailure{std::nullopt, "", "is not a JSON array, found " + shown(parsed)};
 

@@ -35,6 +35,9 @@ struct ScheduleDecodeFailure {
     // One line for the log:
     //   Schedule 2: "selectedFrequency" must be "Daily", "Weekly" or "Once", found "Monthly"
     //   The list is not JSON: parse error at line 1, column 3: ...
+    // short whatever the data: of what the JSON reader last read, only the
+    // end is quoted ("last read: '...aaa\xff'"). Bytes are quoted as they
+    // were, so the text need not be UTF-8.
     [[nodiscard]] std::string text() const;
     friend bool operator==(const ScheduleDecodeFailure&, const ScheduleDecodeFailure&) = default;
 };

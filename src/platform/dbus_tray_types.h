@@ -76,7 +76,9 @@ using DBusMenuEventList = QList<DBusMenuEvent>;
 // A key sequence as dbusmenu writes it, "aas": [["Control", "q"]].
 using DBusMenuShortcut = QList<QStringList>;
 
-// Safe to call more than once.
+// Registers every type above with D-Bus, the lists also under the names
+// used here ("dawnlet::DBusMenuEventList"), as slots and signals spell
+// them. Safe to call more than once.
 void registerDBusTrayTypes();
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusImage& image);

@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -14,14 +13,17 @@
 
 #include "build_info.h"
 #include "log/private_files.h"
-#include "platform/trimmed.h"
 #include "platform/user_folders.h"
 
 namespace dawnlet {
 namespace {
 
-// A desktop entry written on another system may end its lines in CR LF.
-constexpr std::string_view kBlanks = " \t\r";
+// Characters of program paths that autostart implementations read
+// differently from one another, or refuse.
+constexpr std::string_view kAmbiguous = "%\\'\"`$";
+
+// Ours is a few hundred bytes; anything near this is something else.
+constexpr off_t kLongestEntry = 1 << 20;
 
 // The system's message with what it was about, so that the alert names the
 // place to look: "Can't write /home/ann/.config/autostart/...: Permission denied".
@@ -29,50 +31,11 @@ LoginItemError systemError(std::string_view failed, const std::filesystem::path&
     return {std::string(failed) + " " + path.string() + ": " + std::generic_category().message(error)};
 }
 
-// The string-value escapes of desktop entries, which come before the quoting
-// rules of Exec.
-std::string unescapedValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (const char next = value[++i]) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default:
-            out += '\\';
-            out += next;
-        }
-    }
-    return out;
-}
-
-bool isExecutableFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// Where a session would find the program: a path as it is (only absolute
-// ones mean the same to every session), a bare name on PATH.
-bool programExists(const std::string& program) {
-    if (program.find('/') != std::string::npos) return program.front() == '/' && isExecutableFile(program);
-    const std::string path = environmentValue("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = std::min(path.find(':', start), path.size());
-        const std::string folder = path.substr(start, end - start);
-        // An empty PATH element is the working folder, which differs by session.
-        if (!folder.empty() && isExecutableFile(folder + "/" + program)) return true;
-        if (end == path.size()) return false;
-        start = end + 1;
-    }
-}
+// A leading dot and a suffix after ".desktop" keep a temporary file that
+// outlives a crash from being read as an entry:
+// ".org.dawnlet.Dawnlet.desktop.XXXXXX", the X made unique by mkostemp.
+std::string temporaryPrefix(const std::filesystem::path& entry) { return "." + entry.filename().string() + "."; }
+constexpr std::string_view kTemporarySuffix = "XXXXXX";
 
 // Writes all of `text` to `fd`, makes it durable and closes it; 0 or errno.
 int writeAndClose(int fd, std::string_view text) {
@@ -117,22 +80,20 @@ std::variant<std::string, LoginItemError> autostartEntryText(const std::filesyst
             "The path of Dawnlet's program file holds characters that an autostart entry cannot hold. Move "
             "Dawnlet to a folder with a plain name, then switch Open at Login on again."};
     }
-    if (path.find_first_of("%\\") != std::string::npos) {
-        // Desktops disagree on these (systemd's autostart generator among
-        // them), so an entry holding one might start something else.
+    // GLib reads all of these as written, but desktops that start entries
+    // through systemd's autostart generator read a percent sign or a
+    // backslash differently, and refuse a program path holding a quote, a
+    // backtick or a dollar sign (the unit it writes does not load), so such
+    // an entry would silently start nothing there.
+    if (path.find_first_of(kAmbiguous) != std::string::npos) {
         return LoginItemError{"The path of Dawnlet's program file, \"" + path +
-                              "\", holds a percent sign or a backslash, which desktops read differently when "
-                              "they start programs at login. Move Dawnlet to a folder whose path has neither, "
-                              "then switch Open at Login on again."};
+                              "\", holds one of the characters % \\ ' \" ` $, which desktops read differently "
+                              "when they start programs at login. Move Dawnlet to a folder whose path has none "
+                              "of them, then switch Open at Login on again."};
     }
-    // The quoting rule escapes these four inside double quotes; the string
-    // rule then doubles the backslash that escapes them.
-    std::string quoted = "\"";
-    for (const char c : path) {
-        if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
-        quoted += c;
-    }
-    quoted += '"';
+    // Quoted for the spaces and shell characters a path may hold; what the
+    // quoting rule would escape inside double quotes was refused above.
+    const std::string quoted = "\"" + path + "\"";
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Dawnlet\n"
@@ -147,79 +108,68 @@ std::variant<std::string, LoginItemError> autostartEntryText(const std::filesyst
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-std::optional<std::string> autostartProgram(std::string_view value) {
-    const std::string command = unescapedValue(value);
-    std::size_t i = command.find_first_not_of(" \t");
-    if (i == std::string::npos) return std::nullopt;
-    std::string program;
-    for (; i < command.size() && command[i] != ' ' && command[i] != '\t'; ++i) {
-        const char c = command[i];
-        if (c == '"') {
-            for (++i;; ++i) {
-                if (i == command.size()) return std::nullopt;
-                if (command[i] == '"') break;
-                if (command[i] == '\\' && i + 1 < command.size() &&
-                    std::string_view("\"`$\\").find(command[i + 1]) != std::string_view::npos) {
-                    ++i;
-                }
-                program += command[i];
-            }
-        } else if (c == '\'') {
-            const std::size_t close = command.find('\'', i + 1);
-            if (close == std::string::npos) return std::nullopt;
-            program.append(command, i + 1, close - i - 1);
-            i = close;
-        } else if (c == '\\' && i + 1 < command.size()) {
-            program += command[++i];
-        } else {
-            program += c;
-        }
-    }
-    if (program.empty()) return std::nullopt;
-    return program;
-}
-
-bool autostartEntryIsActive(std::string_view desktopFileText) {
-    bool inMainGroup = false;
-    bool hidden = false;
-    bool gnomeDisabled = false;
-    std::optional<std::string> exec;
-    std::optional<std::string> tryExec;
-    std::istringstream lines{std::string(desktopFileText)};
-    for (std::string raw; std::getline(lines, raw);) {
-        const std::string_view line = trimmed(raw, kBlanks);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup) continue;
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const std::string_view key = trimmed(line.substr(0, equals), kBlanks);
-        const std::string_view value = trimmed(line.substr(equals + 1), kBlanks);
-        if (key == "Hidden") hidden = value == "true";
-        if (key == "X-GNOME-Autostart-enabled") gnomeDisabled = value == "false";
-        if (key == "Exec") exec = std::string(value);
-        if (key == "TryExec") tryExec = std::string(value);
-    }
-    if (hidden || gnomeDisabled || !exec) return false;
-    const std::optional<std::string> program = autostartProgram(*exec);
-    if (!program || !programExists(*program)) return false;
-    return !tryExec || tryExec->empty() || programExists(unescapedValue(*tryExec));
-}
-
 bool XdgAutostartLoginItem::isEnabled() const {
     if (entry_.empty()) return false;
-    std::ifstream file(entry_, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return autostartEntryIsActive(text.str());
+    // O_NONBLOCK: a FIFO in the entry's place would otherwise hold the
+    // program at launch until some other process opened it for writing.
+    const int fd = ::open(entry_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    std::string text;
+    const char* refusal = nullptr;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        refusal = "not a regular file";
+    } else if (info.st_size > kLongestEntry) {
+        refusal = "too large for an autostart entry";
+    } else {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+        text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (refusal != nullptr) {
+        std::string line = entry_.string() + ": " + refusal + ", so Open at Login reads off";
+        // Asked at every activation of the window; once is enough to find it.
+        if (log_ != nullptr && line != reported_) log_->log(line);
+        reported_ = std::move(line);
+        return false;
+    }
+    reported_.clear();
+    const std::optional<std::filesystem::path> starts = autostartEntryProgram(text);
+    if (!starts) return false;
+    // An entry of that name that starts something else (a hand edit, another
+    // build) does not open this program at login. The same file counts by
+    // any path: a link, /bin for /usr/bin, a name on PATH.
+    const std::optional<std::filesystem::path> self = executable_ ? executable_ : runningExecutable();
+    std::error_code error;
+    return self && std::filesystem::equivalent(*starts, *self, error);
 }
 
 std::optional<LoginItemError> XdgAutostartLoginItem::setEnabled(bool enabled) {
     return enabled ? writeEntry() : removeEntry();
+}
+
+int XdgAutostartLoginItem::clearLeftovers() const {
+    if (entry_.empty()) return 0;
+    const std::string prefix = temporaryPrefix(entry_);
+    std::error_code error;
+    std::filesystem::directory_iterator folder(entry_.parent_path(), error);
+    int removed = 0;
+    for (const std::filesystem::directory_iterator end; !error && folder != end; folder.increment(error)) {
+        const std::string name = folder->path().filename().string();
+        if (name.size() != prefix.size() + kTemporarySuffix.size() || !name.starts_with(prefix)) continue;
+        const std::string_view suffix = std::string_view(name).substr(prefix.size());
+        const bool madeByUs = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+        // symlink_status: a link with our name is not ours, whatever it points at.
+        std::error_code ignored;
+        if (madeByUs && std::filesystem::symlink_status(folder->path(), ignored).type() ==
+                            std::filesystem::file_type::regular) {
+            if (std::filesystem::remove(folder->path(), ignored)) ++removed;
+        }
+    }
+    return removed;
 }
 
 std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
@@ -234,12 +184,7 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
         return systemError("Can't create the folder", folder, error);
     }
 
-    // A leading dot and a suffix after ".desktop" keep a temporary file that
-    // outlives a crash from being read as an entry.
-    std::string temporaryName = ".";
-    temporaryName += entry_.filename().string();
-    temporaryName += ".XXXXXX";
-    std::string temporary = (folder / temporaryName).string();
+    std::string temporary = (folder / (temporaryPrefix(entry_) + std::string(kTemporarySuffix))).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return systemError("Can't write", entry_, errno);
     int error = ::fchmod(fd, 0644) != 0 ? errno : 0;

@@ -7,6 +7,9 @@
 #include <utility>
 #include <variant>
 
+#include "log/log_sink.h"
+#include "platform/autostart_entry.h"
+
 namespace dawnlet {
 
 // The argument our autostart entry passes, which start-up takes as the mark
@@ -49,29 +52,18 @@ public:
 //   [Desktop Entry]
 //   Type=Application
 //   ...
-//   Exec="/opt/my \\$apps/dawnlet" --login
-// The path is double-quoted with `"`, `` ` ``, `$` and `\` escaped by a
-// backslash, and that backslash escaped again as every string value's `\`
-// is. Paths that autostart implementations read differently from one another
-// are refused instead: any `%` or `\`, control characters, text that is not
-// UTF-8, or a relative path.
+//   Exec="/opt/my apps/dawnlet" --login
+// The path is double-quoted. Paths that autostart implementations read
+// differently from one another, or refuse, are refused instead: any of
+// % \ ' " ` $ (one message for all, naming the path), control characters,
+// text that is not UTF-8, or a relative path.
 [[nodiscard]] std::variant<std::string, LoginItemError> autostartEntryText(const std::filesystem::path& executable);
-
-// The program an entry's Exec value starts, its first argument unquoted by the
-// same rules (double quotes with backslash escapes, single quotes, bare
-// words); `value` is the text after "Exec=". Nothing when it is empty or a
-// quote is left open.
-// R"("/opt/my \\$apps/dawnlet" --login)" → "/opt/my $apps/dawnlet".
-[[nodiscard]] std::optional<std::string> autostartProgram(std::string_view value);
-
-// Whether an autostart entry's text starts a program at login: its
-// [Desktop Entry] group must not say Hidden=true nor
-// X-GNOME-Autostart-enabled=false, and its Exec (and TryExec, when given)
-// must name an executable file, a bare name being looked for on PATH.
-[[nodiscard]] bool autostartEntryIsActive(std::string_view desktopFileText);
 
 // The login item as an XDG autostart entry in the user's config folder.
 //
+// Enabled when the entry starts this program (`executable`, or without one
+// runningExecutable()) by any path to the same file; an entry of our name
+// that starts something else is off.
 // On writes the whole entry anew (temporary file in the same folder, fsync,
 // rename; missing folders are made 0700) for `executable`, or without one
 // for runningExecutable() as it is at that moment, so that a program moved
@@ -82,12 +74,23 @@ public:
 // refusal of autostartEntryText.
 class XdgAutostartLoginItem final : public LoginItemService {
 public:
+    // `log`, when given, hears once of something other than a regular file
+    // of at most a megabyte in the entry's place (a FIFO, a folder), which
+    // is not read and counts as off: "/.../org.dawnlet.Dawnlet.desktop: not
+    // a regular file, so Open at Login reads off".
     explicit XdgAutostartLoginItem(std::filesystem::path entry = autostartEntryPath(),
-                                   std::optional<std::filesystem::path> executable = std::nullopt)
-        : entry_(std::move(entry)), executable_(std::move(executable)) {}
+                                   std::optional<std::filesystem::path> executable = std::nullopt,
+                                   LogSink* log = nullptr)
+        : entry_(std::move(entry)), executable_(std::move(executable)), log_(log) {}
     [[nodiscard]] bool isEnabled() const override;
     [[nodiscard]] std::optional<LoginItemError> setEnabled(bool enabled) override;
     [[nodiscard]] const std::filesystem::path& entry() const { return entry_; }
+
+    // Removes what writes killed half way left beside the entry: regular
+    // files named like our temporary files (".org.dawnlet.Dawnlet.desktop."
+    // and six letters or digits), nothing else. For the launch, before any
+    // write of our own. Gives how many were removed.
+    int clearLeftovers() const;
 
 private:
     [[nodiscard]] std::optional<LoginItemError> writeEntry() const;
@@ -95,6 +98,8 @@ private:
 
     std::filesystem::path entry_;
     std::optional<std::filesystem::path> executable_;
+    LogSink* log_;
+    mutable std::string reported_;  // the last refusal logged
 };
 
 }  // namespace dawnlet

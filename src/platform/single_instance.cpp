@@ -21,7 +21,7 @@
 namespace dawnlet {
 namespace {
 
-constexpr qint64 kRequestSize = static_cast<qint64>(sizeof(kReopenRequest) - 1);
+constexpr qint64 kRequestSize = static_cast<qint64>(kReopenRequest.size());
 // A peer that connects and then says nothing must not hold a slot forever.
 constexpr int kSilentPeerMs = 2000;
 constexpr int kClientWaitMs = 2000;
@@ -145,7 +145,7 @@ LocalSocketInstance::Forwarding LocalSocketInstance::forwardReopen() const {
         socket.abort();
         return Forwarding::unanswered;
     }
-    socket.write(kReopenRequest, kRequestSize);
+    socket.write(kReopenRequest.data(), kRequestSize);
     if (!socket.waitForBytesWritten(kClientWaitMs)) {
         socket.abort();
         return Forwarding::unanswered;
@@ -175,19 +175,20 @@ void LocalSocketInstance::acceptConnections() {
 }
 
 void LocalSocketInstance::readRequest(QLocalSocket* socket) {
-    const QByteArray request(kReopenRequest, kRequestSize);
     const QByteArray seen = socket->peek(kRequestSize + 1);
-    if (seen == request) {
+    switch (readReopenRequest(std::string_view(seen.constData(), static_cast<std::size_t>(seen.size())))) {
+    case RequestReading::complete:
         socket->readAll();
         socket->disconnectFromServer();
         socket->deleteLater();
         emit reopenRequested();
         return;
-    }
-    if (seen.size() > kRequestSize || !request.startsWith(seen)) {
+    case RequestReading::refused:
         drop(socket);
+        return;
+    case RequestReading::incomplete:
+        return;  // wait for the rest
     }
-    // Otherwise a prefix of the request: wait for the rest.
 }
 
 }  // namespace dawnlet

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/reopen_request.h"
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -32,9 +34,6 @@ signals:
     // A later launch asked the primary to show itself.
     void reopenRequested();
 };
-
-// The request a later launch sends: a handful of bytes, nothing else counts.
-inline constexpr char kReopenRequest[] = "reopen\n";
 
 // SingleInstance over a Unix local socket named after the application id in
 // the private runtime folder, e.g. $XDG_RUNTIME_DIR/org.dawnlet.Dawnlet.socket.

@@ -3,6 +3,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace dawnlet {
 
 EverySecondScheduler::EverySecondScheduler(QObject* parent) : UpdateScheduler(parent), timer_(new QTimer(this)) {
@@ -23,6 +25,9 @@ std::string EverySecondScheduler::description() const {
 PlannedScheduler::PlannedScheduler(WallClockTimer timer, std::optional<ChangeWatch> watch, NowFunction now,
                                    QObject* parent)
     : UpdateScheduler(parent), timer_(std::move(timer)), watch_(std::move(watch)), now_(std::move(now)) {
+    fallback_ = new QTimer(this);
+    fallback_->setSingleShot(true);
+    connect(fallback_, &QTimer::timeout, this, &PlannedScheduler::fire);
     timerNotifier_ = new QSocketNotifier(timer_.fd(), QSocketNotifier::Read, this);
     connect(timerNotifier_, &QSocketNotifier::activated, this, [this] {
         timer_.acknowledge();
@@ -38,13 +43,18 @@ PlannedScheduler::PlannedScheduler(WallClockTimer timer, std::optional<ChangeWat
 }
 
 void PlannedScheduler::planUpdate(Instant when) {
-    const Instant latest = now_() + kSafetyInterval;
-    if (!timer_.setAlarm(std::min(when, latest))) {
-        // Not expected once the timer exists; the next look comes from the
-        // safety net of a plain timer instead of never.
-        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kSafetyInterval), this,
-                           &PlannedScheduler::fire);
+    const Instant now = now_();
+    const Instant due = std::min(when, now + kSafetyInterval);
+    if (timer_.setAlarm(due)) {
+        fallback_->stop();
+        return;
     }
+    // Not expected once the timer exists; the next look comes from a plain
+    // timer instead of never. One timer, replanned as the alarm would be:
+    // every update plans again, so one per plan would pile up.
+    using std::chrono::milliseconds;
+    fallback_->start(std::clamp(std::chrono::duration_cast<milliseconds>(due - now), milliseconds{0},
+                                std::chrono::duration_cast<milliseconds>(kSafetyInterval)));
 }
 
 std::string PlannedScheduler::description() const {

@@ -50,7 +50,8 @@ private:
 
 // At the planned instant on the wall clock, at once when the wall clock is
 // set or a watched file changes, and at least once a minute, so that a
-// change missed on an odd filesystem costs no more than that.
+// change missed on an odd filesystem costs no more than that. Should the
+// kernel refuse an alarm, one plain timer (steady time) stands in for it.
 class PlannedScheduler final : public UpdateScheduler {
     Q_OBJECT
 public:
@@ -69,6 +70,7 @@ private:
     NowFunction now_;
     QSocketNotifier* timerNotifier_ = nullptr;
     QSocketNotifier* watchNotifier_ = nullptr;
+    QTimer* fallback_ = nullptr;  // stands in for the alarm when the kernel refuses it
 };
 
 // The planned scheduler watching the settings file and the host zone,

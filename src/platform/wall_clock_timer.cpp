@@ -86,8 +86,8 @@ ChangeWatch& ChangeWatch::operator=(ChangeWatch&& other) noexcept {
 void ChangeWatch::addMissingWatches() {
     // Close-write catches a file written in place; the moves catch one
     // renamed into place; create and delete catch a relinked symlink.
-    constexpr std::uint32_t kMask =
-        IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB | IN_DELETE_SELF;
+    constexpr std::uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE |
+                                    IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
     for (Entry& entry : entries_) {
         if (entry.descriptor >= 0) continue;
         entry.descriptor = inotify_add_watch(fd_, entry.watched.folder.c_str(), kMask | IN_ONLYDIR);
@@ -112,7 +112,14 @@ bool ChangeWatch::takeChanges() {
             }
             for (Entry& entry : entries_) {
                 if (entry.descriptor != event.wd) continue;
-                if ((event.mask & (IN_DELETE_SELF | IN_IGNORED)) != 0) {
+                if ((event.mask & IN_MOVE_SELF) != 0) {
+                    // Renamed away, the folder is no longer the one at its
+                    // path: what is written there from now on goes into
+                    // whatever folder takes the name.
+                    static_cast<void>(inotify_rm_watch(fd_, entry.descriptor));
+                    entry.descriptor = -1;
+                    changed = true;
+                } else if ((event.mask & (IN_DELETE_SELF | IN_IGNORED)) != 0) {
                     // The folder went away; watch it again once it is back.
                     entry.descriptor = -1;
                     changed = true;
@@ -120,12 +127,25 @@ bool ChangeWatch::takeChanges() {
                     const std::string_view changedName(name);
                     changed |= std::find(entry.watched.names.begin(), entry.watched.names.end(), changedName) !=
                                entry.watched.names.end();
+                    if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) rewatch(entry.watched.folder / changedName);
                 }
             }
         }
     }
     addMissingWatches();
     return changed;
+}
+
+void ChangeWatch::rewatch(const std::filesystem::path& folder) {
+    // A folder put in a watched folder's place, while its move away may not
+    // have been read yet: the watch moves to the folder now at the path.
+    for (Entry& entry : entries_) {
+        if (entry.watched.folder != folder || entry.descriptor < 0) continue;
+        const int previous = entry.descriptor;
+        entry.descriptor = -1;
+        addMissingWatches();
+        if (entry.descriptor != previous) static_cast<void>(inotify_rm_watch(fd_, previous));
+    }
 }
 
 std::vector<WatchedFolder> settingsAndZoneFolders(const std::filesystem::path& settingsFile) {

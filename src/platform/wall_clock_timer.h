@@ -48,7 +48,9 @@ struct WatchedFolder {
 // into place, as settings stores and editors do), created, removed or
 // relinked, by watching their folders rather than the files, which a
 // rename would leave behind. Folders that do not exist yet are tried again
-// at every `takeChanges`. Its descriptor becomes readable on a change.
+// at every `takeChanges`; a folder renamed away or replaced is followed by
+// its path, as long as its parent is watched too (settingsAndZoneFolders
+// watches it). Its descriptor becomes readable on a change.
 // Plain Linux, no Qt.
 class ChangeWatch {
 public:
@@ -71,6 +73,7 @@ private:
     };
     ChangeWatch(int fd, std::vector<WatchedFolder> folders);
     void addMissingWatches();
+    void rewatch(const std::filesystem::path& folder);
 
     int fd_ = -1;
     std::vector<Entry> entries_;

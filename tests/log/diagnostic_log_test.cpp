@@ -2,10 +2,13 @@
 #include "support/recording_system_log.h"
 #include "support/time_helpers.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +103,32 @@ TEST_F(DiagnosticLogTest, EntriesAreAppendedInCallOrder) {
     log.log("Quit");
     EXPECT_EQ(readFile(file_), "2024-02-01 23:04:05.678 +01:00 Launched\n    Open at Login: off\n"
                                "2024-02-01 23:04:05.679 +01:00 Quit\n");
+}
+
+TEST(EscapedUtf8, WritesEveryByteOutsideWellFormedUtf8AsItsHexCode) {
+    const struct {
+        std::string text;
+        std::string escaped;
+    } cases[] = {
+        {"Fr\xc3\xbch \xe2\x82\xac \xf0\x9f\x8c\x99 \\x", "Fr\xc3\xbch \xe2\x82\xac \xf0\x9f\x8c\x99 \\x"},
+        {"Fr\xfch", "Fr\\xfch"},
+        {"\x80\xbf", "\\x80\\xbf"},                      // continuation bytes alone
+        {"\xc0\x80", "\\xc0\\x80"},                      // an overlong zero
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},              // an overlong slash
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},              // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},      // past U+10FFFF
+        {"\xe2\x82", "\\xe2\\x82"},                      // cut short at the end
+        {"\xe2\x82x\xc3\xbc", "\\xe2\\x82x\xc3\xbc"},        // cut short before more text
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escapedUtf8(c.text), c.escaped) << c.escaped;
+}
+
+TEST_F(DiagnosticLogTest, BytesThatAreNotUtf8ReachNeitherLogRaw) {
+    makeLog().log("Can't read \xfc", {"last read: '\xff\xfe'"});
+    const std::string text = "Can't read \\xfc\n    last read: '\\xff\\xfe'";
+    EXPECT_EQ(readFile(file_), std::string(kStamp) + " " + text + "\n");
+    EXPECT_EQ(systemLog_->records, (std::vector<Record>{{Level::notice, text}}));
 }
 
 TEST(LogTimeStamp, FollowsTheZoneAndKeepsThreeMillisecondDigits) {
@@ -256,21 +285,21 @@ TEST_F(DiagnosticLogTest, NoLocationAtAllReportsInsteadOfWriting) {
     EXPECT_TRUE(systemLog_->records[1].text.starts_with("Can't write the log: "));
 }
 
-// Runs one entry in a child process that has given up root, so that
-// permissions hold even when the suite runs as root. Returns the child's
-// system-log records.
-std::vector<Record> logWithoutPrivileges(const fs::path& file, const fs::path& root) {
-    // The unprivileged child must be able to pass through the temporary folder.
-    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+// Runs one entry in a child process, after `prepare` (which gives false when
+// it could not do its part), so that limits and lost privileges stay there.
+// Returns the child's system-log records.
+template <typename Prepare>
+std::vector<Record> logInChild(const fs::path& file, Prepare prepare, std::string_view message = "Quit",
+                               const std::vector<std::string>& details = {}) {
     int channel[2];
     if (::pipe(channel) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        if (!prepare()) ::_exit(2);
         auto records = std::make_shared<testing::RecordingSystemLog>();
         DiagnosticLog log({.file = file, .now = [] { return Instant{}; }, .calendar = Calendar::utc, .systemLog = records});
-        log.log("Quit");
+        log.log(message, details);
         std::string out;
         for (const Record& r : records->records) {
             out += r.level == Level::notice ? 'N' : 'E';
@@ -296,6 +325,46 @@ std::vector<Record> logWithoutPrivileges(const fs::path& file, const fs::path& r
         records.push_back({part[0] == 'N' ? Level::notice : Level::error, part.substr(1)});
     }
     return records;
+}
+
+// Gives up root in the child, so that permissions hold even when the suite
+// runs as root.
+std::vector<Record> logWithoutPrivileges(const fs::path& file, const fs::path& root) {
+    // The unprivileged child must be able to pass through the temporary folder.
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    return logInChild(file, [] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); });
+}
+
+// A full disk, as a file-size limit: the write stops part way through.
+TEST_F(DiagnosticLogTest, AnEntryThatDoesNotFitLeavesNoPartOfItBehind) {
+    const std::vector<std::string> details = {"Open at Login: off", "Screen: 1920x1080"};
+    const struct {
+        const char* name;
+        std::optional<std::string> before;  // nothing: no file yet
+    } cases[] = {
+        {"appended", "2024-02-01 23:04:05.678 Z Launched\n"},
+        {"after a last line without line feed", "a hand edit"},
+        {"to a new file", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_ / "state");
+        fs::create_directories(file_.parent_path());
+        if (c.before) writeFile(file_, *c.before);
+        const rlim_t room = c.before.value_or("").size() + 20;
+        const auto records = logInChild(
+            file_,
+            [room] {
+                const rlimit limit{room, room};
+                return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+            },
+            "Launched", details);
+
+        EXPECT_EQ(readFile(file_), c.before.value_or(""));
+        ASSERT_EQ(records.size(), 2U);
+        EXPECT_EQ(records[1].level, Level::error);
+        EXPECT_TRUE(records[1].text.starts_with("Can't write the log: " + file_.string())) << records[1].text;
+    }
 }
 
 TEST_F(DiagnosticLogTest, ReadOnlyFolderIsReportedOnce) {

@@ -108,6 +108,28 @@ TEST_F(StoredSchedulesTest, AFailureShowsWhatWasFound) {
     EXPECT_EQ(syntax->text().find("json.exception"), std::string::npos) << syntax->text();
 }
 
+TEST_F(StoredSchedulesTest, AHugeUnreadableListGivesAShortFailureThatEndsWhereReadingStopped) {
+    const std::string huge(100'000, 'a');
+    const struct {
+        std::string list;
+        std::string_view ends;  // the last bytes read, where the reader gave up
+    } cases[] = {
+        {"[\"" + huge, "aaa"},
+        {"[\"" + huge + "\xff\"]", "aaa\xff"},
+        {"[{\"" + huge + "\xfe\":1}]", "aaa\xfe"},
+    };
+    for (const auto& c : cases) {
+        const auto failure = scheduleDecodeFailure(c.list, now, utc);
+        ASSERT_TRUE(failure.has_value());
+        const std::string text = failure->text();
+        EXPECT_LT(text.size(), 300U) << text;
+        EXPECT_TRUE(text.starts_with("The list is not JSON: parse error at line 1, column ")) << text;
+        const auto lastRead = text.find("; last read: '...");
+        ASSERT_NE(lastRead, std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(c.ends) + "'", lastRead), std::string::npos) << text;
+    }
+}
+
 TEST_F(StoredSchedulesTest, DaysSkipUnknownTextsAndRepeats) {
     const auto list = decode(R"([{"selectedDays":["Mo","Monday","Mo"]}])");
     ASSERT_EQ(list.size(), 1U);

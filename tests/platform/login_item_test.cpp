@@ -1,23 +1,29 @@
 #include "platform/login_item.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/qt_test_application.h"
+#include "support/recording_log.h"
 #include "support/temporary_folder.h"
 
 namespace dawnlet {
@@ -77,9 +83,10 @@ std::string entryTextFor(const fs::path& executable) {
 
 // Folders whose names autostart entries must quote; each is a real path.
 const std::vector<std::string> kHostileNames = {
-    "plain", "with space", "a\"quote", "$HOME", "`id`", "$(touch pwned)", "it's", "semi;colon|pipe&amp",
-    "<angle>*?#~(paren)", "ümlaut ✓", "\"$`'",
+    "plain", "with space", "semi;colon|pipe&amp", "<angle>*?#~(paren)", "ümlaut ✓", "tilde~ {brace} [x] !bang=1",
 };
+// Folders whose names some session would read differently or not at all.
+const std::vector<std::string> kRefusedNames = {"a\"quote", "$HOME", "`id`", "$(touch pwned)", "it's", "\"$`'"};
 
 TEST(AutostartEntry, ExecGivesBackExactlyTheProgramAndTheLoginMarker) {
     for (const std::string& name : kHostileNames) {
@@ -100,6 +107,11 @@ TEST(AutostartEntry, RefusesPathsThatSessionsReadDifferently) {
         {"/opt/100%/dawnlet", true},
         {"/opt/%f/dawnlet", true},
         {"/opt/back\\slash/dawnlet", true},
+        {"/opt/it's/dawnlet", true},
+        {"/opt/a\"quote/dawnlet", true},
+        {"/opt/`id`/dawnlet", true},
+        {"/opt/$HOME/dawnlet", true},
+        {"/opt/$(touch pwned)/dawnlet", true},
         {"/opt/line\nExec=/bin/sh/dawnlet", false},
         {"/opt/tab\t/dawnlet", false},
         {"/opt/\xff\xfe/dawnlet", false},
@@ -113,6 +125,12 @@ TEST(AutostartEntry, RefusesPathsThatSessionsReadDifferently) {
         ASSERT_NE(refusal, nullptr);
         EXPECT_FALSE(refusal->message.empty());
         EXPECT_EQ(refusal->message.find(c.path) != std::string::npos, c.namesPath) << refusal->message;
+        if (c.namesPath) {
+            // One message for every character that sessions read differently.
+            std::string general = std::get<LoginItemError>(autostartEntryText("/opt/100%/dawnlet")).message;
+            general.replace(general.find("/opt/100%/dawnlet"), std::string_view("/opt/100%/dawnlet").size(), c.path);
+            EXPECT_EQ(refusal->message, general);
+        }
     }
 }
 
@@ -201,6 +219,28 @@ TEST_F(AutostartFolder, OnWritesTheEntryAndOffRemovesIt) {
     EXPECT_EQ(loginItem.setEnabled(false), std::nullopt);
 }
 
+TEST_F(AutostartFolder, OnlyAnEntryThatStartsThisProgramCountsAsOn) {
+    const fs::path link = root() / "links" / "dawnlet";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(program_, link);
+    const fs::path other = root() / "bin" / "other";
+    makeProgram(other);
+    const testing::ScopedEnv path("PATH", (root() / "bin").string() + ":/usr/bin:/bin");
+    const std::pair<std::string, bool> cases[] = {
+        {"Exec=\"" + program_.string() + "\" --login", true},
+        {"Exec=" + link.string() + " --login", true},
+        {"Exec=dawnlet --login", true},
+        {"Exec=/bin/true", false},
+        {"Exec=true --login", false},
+        {"Exec=other", false},
+        {"Exec=\"" + program_.string() + "\"\nTryExec=" + other.string(), true},
+    };
+    for (const auto& [exec, on] : cases) {
+        writeFile(entry_, "[Desktop Entry]\nType=Application\n" + exec + "\n");
+        EXPECT_EQ(XdgAutostartLoginItem(entry_, program_).isEnabled(), on) << exec;
+    }
+}
+
 TEST_F(AutostartFolder, OnRewritesAnEntryThatNoLongerStartsThisProgram) {
     for (const std::string& stale : {"[Desktop Entry]\nExec=\"" + (root() / "old" / "dawnlet").string() + "\"\n",
                                      "[Desktop Entry]\nExec=\"" + program_.string() + "\"\nHidden=true\n"}) {
@@ -232,6 +272,57 @@ TEST_F(AutostartFolder, AFailedWriteKeepsTheEarlierEntryAndLeavesNoTemporaryFile
     EXPECT_EQ(failure, LoginItemError{"Can't write " + entry_.string() + ": File too large"});
     EXPECT_EQ(readFile(entry_), earlier);
     EXPECT_THAT(folderNames(entry_.parent_path()), ::testing::ElementsAre(entry_.filename().string()));
+}
+
+TEST_F(AutostartFolder, SomethingOtherThanAFileInTheEntrysPlaceReadsOffWithoutWaiting) {
+    fs::create_directories(entry_.parent_path());
+    ASSERT_EQ(::mkfifo(entry_.c_str(), 0600), 0);
+    testing::RecordingLog log;
+    XdgAutostartLoginItem loginItem(entry_, program_, &log);
+
+    const auto isEnabledWithin5s = [&] {
+        auto reading = std::async(std::launch::async, [&loginItem] { return loginItem.isEnabled(); });
+        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting for a writer after 5 s";
+            // A writer that comes and goes lets the reading end.
+            ::close(::open(entry_.c_str(), O_RDWR | O_NONBLOCK));
+        }
+        return reading.get();
+    };
+    EXPECT_FALSE(isEnabledWithin5s());
+    EXPECT_FALSE(isEnabledWithin5s());
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{entry_.string() + ": not a regular file, so Open at Login reads off"});
+
+    // Switching on puts a real entry in its place.
+    EXPECT_EQ(loginItem.setEnabled(true), std::nullopt);
+    EXPECT_TRUE(loginItem.isEnabled());
+}
+
+TEST_F(AutostartFolder, LeftoversOfKilledWritesAreClearedAndNothingElse) {
+    const fs::path folder = entry_.parent_path();
+    const std::string ours = ".org.dawnlet.Dawnlet.desktop.";
+    writeFile(entry_, "[Desktop Entry]\n");
+    for (const std::string& name : {ours + "a1B2c3", ours + "ZZZZZZ"}) writeFile(folder / name, "[Desktop Entry]\nExec=");
+    const std::vector<std::string> kept = {
+        ours + "abc", ours + "abcdefg", ours + "ab-d12", ".other.desktop.ABC123", "notes.desktop", ours + "link00",
+        ours + "dir000",
+    };
+    for (const std::string& name : kept) writeFile(folder / name, "keep");
+    const fs::path elsewhere = root() / "elsewhere.txt";
+    writeFile(elsewhere, "someone's file");
+    fs::remove(folder / (ours + "link00"));
+    fs::create_symlink(elsewhere, folder / (ours + "link00"));
+    fs::remove(folder / (ours + "dir000"));
+    fs::create_directory(folder / (ours + "dir000"));
+
+    EXPECT_EQ(XdgAutostartLoginItem(entry_, program_).clearLeftovers(), 2);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back(entry_.filename().string());
+    EXPECT_THAT(folderNames(folder), ::testing::UnorderedElementsAreArray(expected));
+    EXPECT_EQ(readFile(elsewhere), "someone's file");
+    EXPECT_EQ(XdgAutostartLoginItem(root() / "none" / entry_.filename(), program_).clearLeftovers(), 0);
 }
 
 TEST_F(AutostartFolder, FailuresCarryTheSystemsMessageAndThePath) {
@@ -295,7 +386,7 @@ TEST_F(AutostartFolder, WithoutAGivenProgramTheEntryStartsThisOne) {
 TEST_F(AutostartFolder, ADesktopSessionWouldStartExactlyThisProgram) {
     for (const std::string& name : kHostileNames) {
         SCOPED_TRACE(name);
-        const fs::path program = root() / name / "dawn $let";
+        const fs::path program = root() / name / "dawn let";
         makeProgram(program);
         XdgAutostartLoginItem loginItem(entry_, program);
         ASSERT_EQ(loginItem.setEnabled(true), std::nullopt);
@@ -315,6 +406,51 @@ TEST_F(AutostartFolder, ADesktopSessionWouldStartExactlyThisProgram) {
         const std::string output = glib.readAllStandardOutput().toStdString();
         ASSERT_EQ(glib.exitCode(), 0) << output << glib.readAllStandardError().toStdString();
         EXPECT_EQ(nlohmann::json::parse(output), nlohmann::json::array({program.string(), "--login"}));
+    }
+}
+
+// Where the session runs through systemd, its generator turns the entry into
+// a unit, and the unit must load with exactly this program in it: a path the
+// generator quotes in a way the unit's own reader refuses would start
+// nothing at login, and nobody would be told. Such a path must be refused.
+TEST_F(AutostartFolder, SystemdsAutostartGeneratorMakesAUnitThatLoads) {
+    const QString generator = QStringLiteral("/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator");
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (!QFileInfo(generator).isExecutable() || analyze.isEmpty()) GTEST_SKIP() << "systemd is not installed";
+    std::vector<std::string> names = kHostileNames;
+    names.insert(names.end(), kRefusedNames.begin(), kRefusedNames.end());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path program = root() / name / "dawn let";
+        makeProgram(program);
+        if (XdgAutostartLoginItem(entry_, program).setEnabled(true)) continue;
+
+        const fs::path units = root() / "units";
+        fs::remove_all(units);
+        fs::create_directories(units);
+        QProcess generate;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((root() / "config").string()));
+        variables.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString((root() / "none").string()));
+        generate.setProcessEnvironment(variables);
+        generate.setProcessChannelMode(QProcess::MergedChannels);
+        const QString out = QString::fromStdString(units.string());
+        generate.start(generator, {out, out, out});
+        ASSERT_TRUE(generate.waitForFinished(30000));
+        const fs::path unit = units / "app-org.dawnlet.Dawnlet@autostart.service";
+        ASSERT_TRUE(fs::exists(unit)) << generate.readAll().toStdString();
+        const std::string text = readFile(unit);
+        EXPECT_THAT(text, ::testing::HasSubstr("ExecStart=:\"" + program.string() + "\" --login\n"));
+
+        // systemd-analyze reads a unit as the service manager would load it;
+        // an instance name needs its template, so it gets a plain one.
+        const fs::path check = root() / "check" / "dawnlet-login-check.service";
+        writeFile(check, text);
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(analyze, {QStringLiteral("verify"), QStringLiteral("--man=no"), QString::fromStdString(check.string())});
+        ASSERT_TRUE(verify.waitForFinished(30000));
+        EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
     }
 }
 

@@ -143,7 +143,7 @@ pid_t requestReopenAs(uid_t uid, const QString& socketPath) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
     const timeval patience{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    if (::write(fd, kReopenRequest, std::strlen(kReopenRequest)) < 0) ::_exit(0);
+    if (::write(fd, kReopenRequest.data(), kReopenRequest.size()) < 0) ::_exit(0);
     char byte = 0;
     ::_exit(::read(fd, &byte, 1) >= 0 ? 0 : (errno == EAGAIN ? 2 : 0));
 }

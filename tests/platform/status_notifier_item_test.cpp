@@ -447,6 +447,44 @@ TEST_F(StatusNotifierTest, ExportsTheMenuAndRunsItsItems) {
     item_->menu()->hide();
 }
 
+// Hosts that batch their clicks call EventGroup, and hosts that cache
+// properties listen for ItemsPropertiesUpdated: both must be on the bus,
+// under the very signatures of the interface.
+TEST_F(StatusNotifierTest, ExportsEventGroupAndItemsPropertiesUpdated) {
+    startWatcher();
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+    const QString service = watcher_.registrations.front();
+    const QString path = QStringLiteral("/MenuBar");
+
+    const QDBusMessage introspection =
+        call(service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QString xml = introspection.arguments().value(0).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<method name=\"EventGroup\">"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<arg name=\"events\" type=\"a(isvu)\" direction=\"in\"/>")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<signal name=\"ItemsPropertiesUpdated\">"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("type=\"a(ia{sv})\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("type=\"a(ias)\""))) << xml.toStdString();
+
+    const QDBusMessage layout = call(service, path, kMenuInterface, QStringLiteral("GetLayout"), {0, 1, QStringList{}});
+    const auto root = qdbus_cast<DBusMenuLayoutItem>(layout.arguments().value(1));
+    ASSERT_FALSE(root.children.isEmpty());
+    QSignalSpy about(item_.get(), &MenuBarItem::aboutRequested);
+    const DBusMenuEventList events{{root.children.front().id, QStringLiteral("clicked"), QDBusVariant(0), 0U},
+                                   {4242, QStringLiteral("clicked"), QDBusVariant(0), 0U}};
+    QDBusMessage group = QDBusMessage::createMethodCall(service, path, kMenuInterface, QStringLiteral("EventGroup"));
+    QDBusArgument marshalled;
+    marshalled << events;
+    group.setArguments({QVariant::fromValue(marshalled)});
+    QDBusPendingCallWatcher waiting(peer_.asyncCall(group));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.isFinished(); }, 10000));
+    const QDBusMessage reply = waiting.reply();
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().value(0)), QList<int>{4242}) << "the ids not found";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return about.count() == 1; }, 5000));
+}
+
 // The whole road from a panel's click to the program ending: Quit over
 // dbusmenu reaches the delegate, which logs "Quit" as the program does when
 // its event loop ends.

@@ -107,6 +107,49 @@ TEST_F(ChangeWatchTest, WatchesAFolderMadeLater) {
     EXPECT_TRUE(watch->takeChanges());
 }
 
+// The folder renamed away and another put in its place, by hand or by a
+// restore: the watch follows the name, not the folder it first saw. Each
+// change must show well within the safety interval; 5 s is plenty.
+TEST_F(ChangeWatchTest, FollowsTheFolderNameWhenTheFolderIsReplaced) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        bool lookBetween;        // whether the watch reads its events between the two steps
+        bool renamedIntoPlace;   // the new folder made elsewhere and renamed in, or made in place
+    } cases[] = {
+        {"made anew after a look", true, false},
+        {"made anew before a look", false, false},
+        {"renamed into place", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder.path());
+        fs::create_directories(path(""));
+        auto watch = ChangeWatch::create({{path(""), {"Dawnlet.conf"}}, {folder.path(), {"Dawnlet"}}});
+        ASSERT_TRUE(watch);
+
+        fs::rename(path(""), folder.path() / "Dawnlet.old");
+        if (c.lookBetween) {
+            EXPECT_TRUE(watch->takeChanges());
+        }
+        if (c.renamedIntoPlace) {
+            fs::create_directories(folder.path() / "Dawnlet.new");
+            fs::rename(folder.path() / "Dawnlet.new", path(""));
+        } else {
+            fs::create_directories(path(""));
+        }
+        EXPECT_TRUE(watch->takeChanges());
+        EXPECT_FALSE(watch->takeChanges());
+
+        write(folder.path() / "Dawnlet.old" / "Dawnlet.conf", "in the old folder");
+        EXPECT_FALSE(readable(watch->fd(), 200ms)) << "the folder renamed away is watched still";
+        static_cast<void>(watch->takeChanges());
+        write(path("Dawnlet.conf"), "in the new folder");
+        EXPECT_TRUE(readable(watch->fd(), 5s));
+        EXPECT_TRUE(watch->takeChanges());
+    }
+}
+
 TEST(PlannedScheduler, SaysUpdateDueAtThePlannedInstantAndOnAChange) {
     testing::TemporaryFolder folder;
     const auto settingsFile = folder.path() / "Dawnlet.conf";
@@ -144,6 +187,34 @@ TEST(PlannedScheduler, NeverSleepsPastTheSafetyInterval) {
     // 200 ms ahead of the real one, long before the planned hour.
     scheduler.planUpdate(fakeNow + 1h);
     EXPECT_TRUE(due.wait(5000));
+}
+
+// The alarm refused (its descriptor is made a pipe's, which timerfd calls
+// reject): a plain timer stands in, and however often the plan is renewed,
+// one timer is left pending, not one per plan.
+TEST(PlannedScheduler, AnAlarmTheKernelRefusesLeavesOneTimerInItsPlace) {
+    auto timer = WallClockTimer::create();
+    ASSERT_TRUE(timer);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::dup2(pipeEnds[0], timer->fd()), timer->fd());
+    ::close(pipeEnds[0]);
+    ASSERT_FALSE(timer->setAlarm(systemNow() + 1h));
+    {
+        PlannedScheduler scheduler(std::move(*timer), std::nullopt, systemNow);
+        QSignalSpy due(&scheduler, &UpdateScheduler::updateDue);
+        for (int i = 0; i < 50; ++i) scheduler.planUpdate(systemNow() + 200ms);
+        ASSERT_TRUE(due.wait(5000)) << "nothing stood in for the refused alarm";
+        EXPECT_FALSE(due.wait(1000)) << "more timers than plans left pending";
+        EXPECT_EQ(due.count(), 1);
+
+        // A later plan replaces the earlier one, as an alarm's would.
+        scheduler.planUpdate(systemNow() + 1h);
+        scheduler.planUpdate(systemNow() + 100ms);
+        EXPECT_TRUE(due.wait(5000));
+        EXPECT_EQ(due.count(), 2);
+    }
+    ::close(pipeEnds[1]);
 }
 
 }  // namespace
