@@ -149,6 +149,22 @@ TEST(QSettingsStoreOnAFullDisk, KeepsTheOldFileSaysSoOnceAndWritesAtTheNextChang
     EXPECT_EQ(failures.size(), 1U);
 }
 
+TEST(QSettingsStoreAfterACrash, ALockFileLeftBehindDelaysNothing) {
+    // Empty, as a kill between making the lock and writing into it leaves
+    // it, and naming a process that is gone.
+    for (const std::string lock : {"", "2147483646\ndawnlet\nnowhere\n"}) {
+        testing::TemporaryFolder folder;
+        const fs::path file = folder.path() / "Dawnlet.conf";
+        writeFile(file, "[General]\nshowMenu=always\n");
+        writeFile(folder.path() / "Dawnlet.conf.lock", lock);
+        QSettingsStore store(file);
+        const auto start = std::chrono::steady_clock::now();
+        store.setText("showMenu", "counting");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(QSettingsStore(file).text("showMenu"), "counting");
+    }
+}
+
 // What QSettings' own writer makes of `values` in a fresh file.
 QByteArray writtenByQSettings(const fs::path& file, const std::map<std::string, QVariant, std::less<>>& values) {
     {
