@@ -99,6 +99,11 @@ int main(int argc, char* argv[]) {
 
     const std::unique_ptr<UnixQuitSignals> quitSignals = UnixQuitSignals::install();
     DiagnosticLog log({.file = logFilePath()});
+    // Copies that a write killed midway left behind hold nothing the files
+    // themselves lack.
+    for (const auto& file : {settingsFilePath(), windowStateFilePath(), reminderStateFilePath()}) {
+        if (!file.empty()) static_cast<void>(removeUnfinishedCopies(file));
+    }
     const auto logLine = [&log](const std::string& line) { log.log(line); };
     QSettingsStore store(settingsFilePath(),
                          {.links = LinkPolicy::follow,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -96,6 +97,19 @@ std::variant<std::filesystem::path, int> linkTarget(std::filesystem::path file) 
     return ELOOP;
 }
 
+// Whether six characters after "<file>." look like what mkstemp picks rather
+// than a name a person gave a copy of their own ("backup", "Backup",
+// "old123"): letters and digits with both cases in them, not a capitalised
+// word. About one random name in twelve has no mix of cases and stays.
+bool looksRandom(std::string_view tail) {
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!std::all_of(tail.begin(), tail.end(), [&](char c) { return lower(c) || upper(c) || digit(c); })) return false;
+    const bool word = upper(tail.front()) && std::all_of(tail.begin() + 1, tail.end(), lower);
+    return !word && std::any_of(tail.begin(), tail.end(), lower) && std::any_of(tail.begin(), tail.end(), upper);
+}
+
 }  // namespace
 
 OwnFileContent readOwnFile(const std::filesystem::path& file, LinkPolicy links) {
@@ -170,6 +184,26 @@ std::optional<std::string> replaceFileWhole(const std::filesystem::path& file, s
     // as lasting as they get.
     if (::fsync(folderFd.get()) != 0 && errno != EINVAL) return failureText(folder, errno);
     return std::nullopt;
+}
+
+int removeUnfinishedCopies(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    const std::string prefix = file.filename().string() + ".";
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        if (!looksRandom(name.substr(prefix.size()))) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 }  // namespace dawnlet

@@ -77,4 +77,11 @@ struct OwnFileContent {
 [[nodiscard]] std::optional<std::string> replaceFileWhole(const std::filesystem::path& file, std::string_view bytes,
                                                           LinkPolicy links);
 
+// Removes what replaceFileWhole (or an earlier writer with the same
+// "<file>.XXXXXX" naming) left behind when it was killed mid-write: regular
+// files in `file`'s folder named as `file` plus a dot and six random letters
+// and digits ("Dawnlet.conf.Ab12Cd", not "Dawnlet.conf.backup"). Gives how
+// many were removed.
+int removeUnfinishedCopies(const std::filesystem::path& file);
+
 }  // namespace dawnlet

@@ -6,7 +6,9 @@
 #     "Show Menu Item: " line;
 #   - a second launch exits at once, logs nothing, and the first copy opens
 #     its settings window;
-#   - SIGTERM ends the first copy with "Quit" in the log.
+#   - SIGTERM ends the first copy with "Quit" in the log;
+#   - copies of the settings and state files that killed writes left behind
+#     are gone after the launch, and nothing else is.
 # Usage: end_to_end_test.sh path/to/dawnlet
 set -euo pipefail
 
@@ -93,6 +95,15 @@ trayer_panel() { xdotool search --class trayer 2>/dev/null | head -n 20; }
 trayer_ready() { [ -n "$(trayer_panel)" ]; }
 wait_for "trayer's panel" trayer_ready
 
+mkdir -p "$XDG_CONFIG_HOME/Dawnlet" "$XDG_STATE_HOME/Dawnlet"
+printf '[General]\nshowMenu=always\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Ab12Cd"
+printf '[General]\n' >"$XDG_STATE_HOME/Dawnlet/windows.conf.x9Y8z7"
+# Not ours to clear: other names, and anything but a regular file.
+printf 'mine\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.backup"
+printf 'mine\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Backup"
+mkdir "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Fo1dEr"
+ln -s Dawnlet.conf.backup "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Link0a"
+
 XCTestConfigurationFilePath=1 "$DAWNLET" >"$WORK/dawnlet.out" 2>&1 &
 APP_PID=$!
 
@@ -131,6 +142,11 @@ sed -n "$((launched + 1)),$((created - 1))p" "$LOG" | grep -q '^    Open at Logi
 sed -n "$((launched + 1)),$((created - 1))p" "$LOG" |
     grep -q '^    Show Menu Item: default, countdown from default to default before wake up$' ||
     fail "no settings line in the report"
+
+[ ! -e "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Ab12Cd" ] || fail "a leftover copy of the settings stayed"
+[ ! -e "$XDG_STATE_HOME/Dawnlet/windows.conf.x9Y8z7" ] || fail "a leftover copy of the window state stayed"
+[ -f "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.backup" ] && [ -f "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Backup" ] && [ -d "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Fo1dEr" ] &&
+    [ -L "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Link0a" ] || fail "something not a leftover copy was removed"
 
 settings_window() {
     local id
