@@ -117,13 +117,17 @@ int main(int argc, char* argv[]) {
                                                          QString::fromStdString(line));
                               },
                           .readRefused = logLine});
-    QSettingsStore windowState(windowStateFilePath(), {.writeFailed = logLine, .readRefused = logLine});
+    // Nobody links the state files: a link there points at some other file
+    // of the user's, which must not be rewritten.
+    QSettingsStore windowState(windowStateFilePath(),
+                               {.links = LinkPolicy::refuse, .writeFailed = logLine, .readRefused = logLine});
     XdgAutostartLoginItem loginItem;
     FreedesktopNotifications notifications(QDBusConnection::sessionBus(),
                                            {.appName = QStringLiteral("Dawnlet"),
                                             .iconName = QString::fromUtf8(build::kAppId),
                                             .desktopEntry = QString::fromUtf8(build::kAppId)});
-    QSettingsStore reminderState(reminderStateFilePath(), {.writeFailed = logLine, .readRefused = logLine});
+    QSettingsStore reminderState(reminderStateFilePath(),
+                                 {.links = LinkPolicy::refuse, .writeFailed = logLine, .readRefused = logLine});
     // Outlives the tray item, whose ticks it follows.
     WindDownReminder reminder(notifications, reminderState, log);
 

@@ -7,6 +7,8 @@
 #   - a second launch exits at once, logs nothing, and the first copy opens
 #     its settings window;
 #   - SIGTERM ends the first copy with "Quit" in the log;
+#   - a link in the place of the window state is neither read nor written
+#     through (its target keeps every byte) and the log says so;
 #   - copies of the settings and state files that killed writes left behind
 #     are gone after the launch, and nothing else is.
 # Usage: end_to_end_test.sh path/to/dawnlet
@@ -104,6 +106,10 @@ printf 'mine\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Backup"
 mkdir "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Fo1dEr"
 ln -s Dawnlet.conf.backup "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Link0a"
 
+printf '; the frame I like\n[General]\nwindowFrame%%20Settings=10 10 300 200\n' >"$WORK/linked-windows.conf"
+cp "$WORK/linked-windows.conf" "$WORK/linked-windows.orig"
+ln -s "$WORK/linked-windows.conf" "$XDG_STATE_HOME/Dawnlet/windows.conf"
+
 XCTestConfigurationFilePath=1 "$DAWNLET" >"$WORK/dawnlet.out" 2>&1 &
 APP_PID=$!
 
@@ -181,5 +187,9 @@ APP_PID=""
 [ "$status" -eq 0 ] || fail "dawnlet ended with status $status on SIGTERM"
 tail -n 1 "$LOG" | grep -q -E '^[0-9-]+ [0-9:.]+ [^ ]+ Quit$' || fail "the log does not end in \"Quit\""
 [ ! -e "$XDG_RUNTIME_DIR/org.dawnlet.Dawnlet.socket" ] || fail "the socket was left behind"
+cmp -s "$WORK/linked-windows.conf" "$WORK/linked-windows.orig" || fail "the window state was written through a link"
+[ -L "$XDG_STATE_HOME/Dawnlet/windows.conf" ] || fail "the link in the window state's place was replaced"
+grep -q -F "Can't read $XDG_STATE_HOME/Dawnlet/windows.conf: a symbolic link, not ours; left alone" "$LOG" ||
+    fail "the log does not say the window state's link was refused"
 
 echo "PASS"

@@ -149,6 +149,27 @@ TEST(QSettingsStoreOnAFullDisk, KeepsTheOldFileSaysSoOnceAndWritesAtTheNextChang
     EXPECT_EQ(failures.size(), 1U);
 }
 
+TEST(QSettingsStoreOfState, NeitherReadsNorWritesThroughALink) {
+    testing::TemporaryFolder folder;
+    const fs::path target = folder.path() / "notes.conf";
+    const std::string notes = "; mine\n[General]\nwindowFrame%20Settings=1 2 300 200\n";
+    writeFile(target, notes);
+    const fs::path link = folder.path() / "windows.conf";
+    fs::create_symlink(target, link);
+    std::vector<std::string> lines;
+    const auto record = [&](const std::string& line) { lines.push_back(line); };
+    QSettingsStore store(link, {.links = LinkPolicy::refuse, .writeFailed = record, .readRefused = record});
+    EXPECT_FALSE(store.text("windowFrame Settings"));
+    store.setText("windowFrame Settings", "5 6 300 200");
+    EXPECT_EQ(contentOf(target), notes);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Can't read " + link.string() + ": a symbolic link, not ours; left alone",
+                         "Can't save " + link.string() + ", which keeps what it held: " + link.string() +
+                             ": a symbolic link, not ours; left alone",
+                     }));
+}
+
 TEST(QSettingsStoreAfterACrash, ALockFileLeftBehindDelaysNothing) {
     // Empty, as a kill between making the lock and writing into it leaves
     // it, and naming a process that is gone.
