@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <random>
@@ -168,6 +171,46 @@ TEST(QSettingsStoreOfState, NeitherReadsNorWritesThroughALink) {
                          "Can't save " + link.string() + ", which keeps what it held: " + link.string() +
                              ": a symbolic link, not ours; left alone",
                      }));
+}
+
+// Runs `body` in a child process and gives its exit status, or nothing when
+// it was still running after `bound` (it is then killed).
+std::optional<int> statusWithin(std::chrono::seconds bound, const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        usleep(20000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return std::nullopt;
+}
+
+TEST(QSettingsStoreOnAFifo, NeitherHangsNorWritesAndSaysWhy) {
+    for (const LinkPolicy links : {LinkPolicy::follow, LinkPolicy::refuse}) {
+        testing::TemporaryFolder folder;
+        const fs::path fifo = folder.path() / (links == LinkPolicy::follow ? "Dawnlet.conf" : "windows.conf");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const auto status = statusWithin(std::chrono::seconds(5), [&] {
+            std::vector<std::string> lines;
+            const auto record = [&](const std::string& line) { lines.push_back(line); };
+            QSettingsStore store(fifo, {.links = links, .writeFailed = record, .readRefused = record});
+            store.refresh();
+            store.setText("showMenu", "counting");
+            const std::vector<std::string> expected{
+                "Can't read " + fifo.string() + ": not a regular file; left alone",
+                "Can't save " + fifo.string() + ", which keeps what it held: " + fifo.string() +
+                    ": not a regular file; left alone",
+            };
+            return store.entries().empty() && lines == expected ? 0 : 1;
+        });
+        ASSERT_TRUE(status) << fifo << " hung";
+        EXPECT_EQ(*status, 0);
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
 }
 
 TEST(QSettingsStoreAfterACrash, ALockFileLeftBehindDelaysNothing) {
