@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include <QByteArray>
 #include <QFile>
 #include <QSettings>
@@ -33,6 +35,27 @@ std::optional<std::string> textOf(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList) return utf8(value.toStringList().join(QStringLiteral(", ")));
     if (!value.canConvert<QString>()) return std::nullopt;
     return utf8(value.toString());
+}
+
+// A list pasted by hand as plain text reads as a text or, cut at its commas,
+// as a list of texts: neither is what the person meant, but the line in the
+// file says it.
+std::string jsonReading(const std::string& fileText, std::string_view key, const QVariant& value) {
+    const auto accepted = [](const std::string& text) { return nlohmann::json::accept(text); };
+    std::string stored;
+    if (isBytes(value)) {
+        const QByteArray bytes = value.toByteArray();
+        stored.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        if (accepted(stored)) return stored;
+    }
+    const auto typed = typedTextReadings(fileText, key);
+    if (typed) {
+        if (accepted(typed->unescaped)) return typed->unescaped;
+        if (accepted(typed->asTyped)) return typed->asTyped;
+    }
+    if (isBytes(value)) return stored;
+    if (typed) return typed->asTyped;
+    return textOf(value).value_or(std::string());
 }
 
 }  // namespace
@@ -72,6 +95,7 @@ void QSettingsStore::reload() {
     // Converting keys and values once per change, not on every read, keeps
     // the once-a-second reads to a map lookup.
     values_.clear();
+    json_.clear();
     // Looked at before QSettings opens it: QSettings would wait forever on
     // a FIFO and read through any link.
     const OwnFileContent content = readOwnFile(path_, options_.links);
@@ -94,8 +118,15 @@ void QSettingsStore::reload() {
                 value = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
             }
         }
+        json_.emplace(name, jsonReading(*content.bytes, name, value));
         values_.emplace(std::move(name), std::move(value));
     }
+}
+
+std::optional<std::string> QSettingsStore::jsonBytes(std::string_view key) const {
+    const auto found = json_.find(key);
+    if (found == json_.end()) return std::nullopt;
+    return found->second;
 }
 
 QVariant QSettingsStore::value(std::string_view key) const {
@@ -162,6 +193,12 @@ void QSettingsStore::commit(std::string_view key, const QVariant& value) {
     }
     writeFailing_ = false;
     values_ = std::move(next);
+    // What was written reads back as written.
+    if (value.isValid()) {
+        json_.insert_or_assign(std::string(key), isBytes(value) ? value.toByteArray().toStdString() : utf8(value.toString()));
+    } else if (const auto found = json_.find(key); found != json_.end()) {
+        json_.erase(found);
+    }
     // Our own write is no news to the next refresh.
     stamp_ = fileStamp();
 }

@@ -58,6 +58,7 @@ public:
     [[nodiscard]] std::optional<std::string> text(std::string_view key) const override;
     [[nodiscard]] std::optional<std::string> bytes(std::string_view key) const override;
     [[nodiscard]] std::optional<double> number(std::string_view key) const override;
+    [[nodiscard]] std::optional<std::string> jsonBytes(std::string_view key) const override;
     void setText(std::string_view key, std::string_view value) override;
     void setBytes(std::string_view key, std::string_view value) override;
     void setNumber(std::string_view key, double value) override;
@@ -90,6 +91,8 @@ private:
     std::string path_;
     StoreOptions options_;
     Values values_;
+    // For each key, what jsonBytes answers.
+    std::map<std::string, std::string, std::less<>> json_;
     std::optional<FileStamp> stamp_;  // as last read; nothing while the file is missing
     // Why the file was last not read, said once; "" once it reads again.
     std::string readRefusal_;

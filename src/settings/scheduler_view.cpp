@@ -202,7 +202,7 @@ void SchedulerView::showEvent(QShowEvent* event) {
 }
 
 void SchedulerView::load() {
-    const std::optional<std::string> stored = store_.bytes(keys::schedules.name);
+    const std::optional<std::string> stored = store_.jsonBytes(keys::schedules.name);
     ScheduleDecoder decoder;
     std::vector<ScheduleParameters> schedules = decoder.decode(stored, clock_.now(), clock_.calendar());
     if (decoder.failure()) {
@@ -226,7 +226,7 @@ void SchedulerView::saveSchedules() {
     const std::string encoded = encodeSchedules(list_->schedules());
     // The file is written only for a real change: rewriting it would cost
     // the comments the user keeps in it.
-    if (store_.bytes(keys::schedules.name) == encoded) {
+    if (store_.jsonBytes(keys::schedules.name) == encoded) {
         return;
     }
     if (undecodable_) {
