@@ -176,6 +176,32 @@ TEST_F(Form, UndecodableBytesAreHandedOverOnceRightBeforeTheFirstWrite) {
     }
 }
 
+TEST_F(Form, AHandEditWhileOpenThatDoesNotDecodeIsKeptBeforeTheNextWrite) {
+    storeList(dailies(2));
+    std::vector<std::string> kept;
+    std::optional<std::string> storedWhenKept;
+    SchedulerView& view = open({.keepUndecodable = [&](const std::string& bytes) {
+        kept.push_back(bytes);
+        storedWhenKept = store_.bytes(kSchedulesKey);
+        return true;
+    }});
+    view.list()->addSchedule();
+    EXPECT_TRUE(kept.empty());
+
+    // Another writer, such as an editor, while the window is open.
+    store_.inner.setBytes(kSchedulesKey, "[{oops");
+    view.list()->addSchedule();
+    ASSERT_EQ(kept, std::vector<std::string>{"[{oops"});
+    EXPECT_EQ(storedWhenKept, "[{oops");
+    EXPECT_EQ(storedList().size(), 4U);
+
+    // A hand edit that decodes is the user's to lose by editing in the form.
+    storeList(dailies(1));
+    view.list()->addSchedule();
+    EXPECT_EQ(kept.size(), 1U);
+    EXPECT_EQ(storedList().size(), 5U);
+}
+
 TEST_F(Form, UndecodableBytesThatCannotBeKeptAreNotWrittenOver) {
     storeList("[{oops");
     int asked = 0;
