@@ -219,7 +219,9 @@ void SettingsWindowController::createWindow() {
             for (const QScreen* screen : QGuiApplication::screens()) {
                 areas.push_back(screen->availableGeometry());
             }
-            if (frameIsReachable(*saved, areas)) {
+            // The saved size is only what was written down; a place is
+            // judged by the window as large as it really is.
+            if (frameIsReachable(QRect(saved->topLeft(), window->frameGeometry().size()), areas)) {
                 window->move(saved->topLeft());
             }
         }
