@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/trimmed.h"
 
 namespace dawnlet {
@@ -199,6 +201,20 @@ std::optional<TypedTextReadings> typedTextReadings(std::string_view iniText, std
     if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') typed = typed.substr(1, typed.size() - 2);
     readings.asTyped = withoutByteArray(typed);
     return readings;
+}
+
+std::optional<std::string> jsonValueReading(std::string_view iniText, std::string_view key,
+                                            const std::optional<std::string>& storedBytes) {
+    const auto accepted = [](const std::string& text) { return nlohmann::json::accept(text); };
+    if (storedBytes && accepted(*storedBytes)) return storedBytes;
+    const auto typed = typedTextReadings(iniText, key);
+    if (typed) {
+        if (accepted(typed->unescaped)) return typed->unescaped;
+        if (accepted(typed->asTyped)) return typed->asTyped;
+    }
+    if (storedBytes) return storedBytes;
+    if (typed) return typed->asTyped;
+    return std::nullopt;
 }
 
 }  // namespace dawnlet

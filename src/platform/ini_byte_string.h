@@ -41,4 +41,14 @@ struct TypedTextReadings {
 };
 [[nodiscard]] std::optional<TypedTextReadings> typedTextReadings(std::string_view iniText, std::string_view key);
 
+// What to hand a JSON reader for the value under `key`: `storedBytes`
+// (QSettings' reading, when the value is a byte string) if JSON takes them,
+// else the first typed text reading JSON takes, else what does not read as
+// JSON either way, as stored or else as typed, so that it can be kept aside.
+// A list pasted by hand as plain text reads to QSettings as a text or, cut
+// at its commas, as a list of texts, but the line in the file says what the
+// person meant. Nothing when there are no bytes and no line.
+[[nodiscard]] std::optional<std::string> jsonValueReading(std::string_view iniText, std::string_view key,
+                                                          const std::optional<std::string>& storedBytes);
+
 }  // namespace dawnlet

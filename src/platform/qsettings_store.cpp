@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include <QByteArray>
 #include <QFile>
 #include <QSettings>
@@ -35,27 +33,6 @@ std::optional<std::string> textOf(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList) return utf8(value.toStringList().join(QStringLiteral(", ")));
     if (!value.canConvert<QString>()) return std::nullopt;
     return utf8(value.toString());
-}
-
-// A list pasted by hand as plain text reads as a text or, cut at its commas,
-// as a list of texts: neither is what the person meant, but the line in the
-// file says it.
-std::string jsonReading(const std::string& fileText, std::string_view key, const QVariant& value) {
-    const auto accepted = [](const std::string& text) { return nlohmann::json::accept(text); };
-    std::string stored;
-    if (isBytes(value)) {
-        const QByteArray bytes = value.toByteArray();
-        stored.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        if (accepted(stored)) return stored;
-    }
-    const auto typed = typedTextReadings(fileText, key);
-    if (typed) {
-        if (accepted(typed->unescaped)) return typed->unescaped;
-        if (accepted(typed->asTyped)) return typed->asTyped;
-    }
-    if (isBytes(value)) return stored;
-    if (typed) return typed->asTyped;
-    return textOf(value).value_or(std::string());
 }
 
 }  // namespace
@@ -118,7 +95,9 @@ void QSettingsStore::reload() {
                 value = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
             }
         }
-        json_.emplace(name, jsonReading(*content.bytes, name, value));
+        std::optional<std::string> stored;
+        if (isBytes(value)) stored = value.toByteArray().toStdString();
+        json_.emplace(name, jsonValueReading(*content.bytes, name, stored).value_or(textOf(value).value_or("")));
         values_.emplace(std::move(name), std::move(value));
     }
 }
