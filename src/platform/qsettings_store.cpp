@@ -161,6 +161,8 @@ void QSettingsStore::commit(std::string_view key, const QVariant& value) {
     } else {
         return;
     }
+    // Rewriting the file for nothing would still cost the user's comments.
+    if (next == values_) return;
     const QByteArray text = iniFileText(next);
     if (const auto failure = replaceFileWhole(path_, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
                                               options_.links)) {
