@@ -17,6 +17,7 @@
 #include "build_info.h"
 #include "log/diagnostic_log.h"
 #include "log/launch_report.h"
+#include "log/private_files.h"
 #include "menubar/badge.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/wind_down_reminder.h"
@@ -97,9 +98,29 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 
     const std::unique_ptr<UnixQuitSignals> quitSignals = UnixQuitSignals::install();
-    QSettingsStore store(settingsFilePath());
-    QSettingsStore windowState(windowStateFilePath());
     DiagnosticLog log({.file = logFilePath()});
+    // Copies that a write killed midway left behind hold nothing the files
+    // themselves lack.
+    for (const auto& file : {settingsFilePath(), windowStateFilePath(), reminderStateFilePath()}) {
+        if (!file.empty()) static_cast<void>(removeUnfinishedCopies(file));
+    }
+    const auto logLine = [&log](const std::string& line) { log.log(line); };
+    QSettingsStore store(settingsFilePath(),
+                         {.links = LinkPolicy::follow,
+                          .writeFailed =
+                              [&log](const std::string& line) {
+                                  log.log(line);
+                                  showLoginItemAlert(nullptr, QStringLiteral("Can't Save the Settings"),
+                                                     QStringLiteral("The settings file keeps what it held before. "
+                                                                    "Your change is saved with the next one once "
+                                                                    "there is room again.\n\n") +
+                                                         QString::fromStdString(line));
+                              },
+                          .readRefused = logLine});
+    // Nobody links the state files: a link there points at some other file
+    // of the user's, which must not be rewritten.
+    QSettingsStore windowState(windowStateFilePath(),
+                               {.links = LinkPolicy::refuse, .writeFailed = logLine, .readRefused = logLine});
     XdgAutostartLoginItem loginItem(autostartEntryPath(), std::nullopt, &log);
     // Writes killed half way at earlier runs leave their temporary files.
     loginItem.clearLeftovers();
@@ -107,7 +128,8 @@ int main(int argc, char* argv[]) {
                                            {.appName = QStringLiteral("Dawnlet"),
                                             .iconName = QString::fromUtf8(build::kAppId),
                                             .desktopEntry = QString::fromUtf8(build::kAppId)});
-    QSettingsStore reminderState(reminderStateFilePath());
+    QSettingsStore reminderState(reminderStateFilePath(),
+                                 {.links = LinkPolicy::refuse, .writeFailed = logLine, .readRefused = logLine});
     // Outlives the tray item, whose ticks it follows.
     WindDownReminder reminder(notifications, reminderState, log);
 

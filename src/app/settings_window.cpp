@@ -12,15 +12,13 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <charconv>
-#include <cstdlib>
 #include <limits>
+
+#include "platform/saved_frame.h"
 
 namespace dawnlet {
 namespace {
 
-// Far beyond any real desktop, small enough that sums never overflow.
-constexpr int kCoordinateLimit = 1'000'000;
 // The part of the frame by which the user drags it.
 constexpr int kTitleStripHeight = 24;
 // Moves come in bursts while the user drags; the store is written once the
@@ -100,31 +98,15 @@ std::optional<int> keptOnScreenTop(const QRect& usableArea, const QRect& frame) 
 }
 
 std::optional<QRect> parseSavedFrame(std::string_view text) {
-    int numbers[4] = {};
-    const char* cursor = text.data();
-    const char* const end = text.data() + text.size();
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (cursor == end || *cursor != ' ') {
-                return std::nullopt;
-            }
-            ++cursor;
-        }
-        const auto [next, error] = std::from_chars(cursor, end, numbers[i]);
-        if (error != std::errc{} || std::abs(numbers[i]) > kCoordinateLimit) {
-            return std::nullopt;
-        }
-        cursor = next;
-    }
-    if (cursor != end || numbers[2] <= 0 || numbers[3] <= 0) {
+    const auto frame = parseSavedFrameText(text);
+    if (!frame) {
         return std::nullopt;
     }
-    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+    return QRect(frame->x, frame->y, frame->width, frame->height);
 }
 
 std::string savedFrameText(const QRect& frame) {
-    return std::to_string(frame.x()) + ' ' + std::to_string(frame.y()) + ' ' + std::to_string(frame.width()) + ' ' +
-           std::to_string(frame.height());
+    return savedFrameTextOf({frame.x(), frame.y(), frame.width(), frame.height()});
 }
 
 bool frameIsReachable(const QRect& frame, const std::vector<QRect>& usableAreas) {
@@ -219,7 +201,9 @@ void SettingsWindowController::createWindow() {
             for (const QScreen* screen : QGuiApplication::screens()) {
                 areas.push_back(screen->availableGeometry());
             }
-            if (frameIsReachable(*saved, areas)) {
+            // The saved size is only what was written down; a place is
+            // judged by the window as large as it really is.
+            if (frameIsReachable(QRect(saved->topLeft(), window->frameGeometry().size()), areas)) {
                 window->move(saved->topLeft());
             }
         }

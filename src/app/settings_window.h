@@ -47,7 +47,8 @@ inline constexpr int kSettingsFormWidth = 520;
 
 // Whether a saved frame may be used: its title strip must lie partly on one
 // of the usable areas, so that a frame saved on a screen since unplugged does
-// not open the window out of reach.
+// not open the window out of reach. The window is shown at the saved place
+// with its own size, so the caller passes that size, not the saved one.
 [[nodiscard]] bool frameIsReachable(const QRect& frame, const std::vector<QRect>& usableAreas);
 
 // How tall the form may be shown on a screen whose usable area is

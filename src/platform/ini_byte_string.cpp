@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <QByteArray>
-#include <QString>
+#include <nlohmann/json.hpp>
 
 #include "platform/trimmed.h"
 
@@ -68,14 +67,55 @@ void addEscaped(Readings& readings, std::uint16_t value) {
     readings.asQt += byte;
 }
 
-void addTyped(Readings& readings, std::string_view text) {
-    readings.bytes += text;
-    const QByteArray latin1 = QString::fromUtf8(text).toLatin1();
-    readings.asQt.append(latin1.constData(), static_cast<std::size_t>(latin1.size()));
+// QSettings decodes typed text as UTF-8 and keeps one byte per character:
+// Latin-1 characters as themselves, anything else (and each byte of a
+// broken sequence) as '?'.
+std::string asLatin1(std::string_view utf8) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = 0;
+        std::uint32_t point = 0;
+        if (lead < 0x80) {
+            length = 1;
+            point = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            point = lead & 0x07;
+        }
+        bool whole = length != 0 && i + length <= utf8.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            point = (point << 6) | (next & 0x3F);
+        }
+        const bool shortest = length < 3 || (length == 3 ? point >= 0x800 : point >= 0x10000);
+        if (!whole || !shortest || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        out += point <= 0xFF ? static_cast<char>(point) : '?';
+        i += length;
+    }
+    return out;
 }
 
-// Nothing for a value QSettings would read as a list (a comma outside quotes).
-std::optional<Readings> unescape(std::string_view text) {
+void addTyped(Readings& readings, std::string_view text) {
+    readings.bytes += text;
+    readings.asQt += asLatin1(text);
+}
+
+// Nothing for a value QSettings would read as a list (a comma outside
+// quotes), unless `commasAreText`.
+std::optional<Readings> unescape(std::string_view text, bool commasAreText = false) {
     // Pairs of the letter after a backslash and the character it stands for.
     constexpr std::string_view kEscapes = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?''\\\\";
     Readings readings;
@@ -114,11 +154,11 @@ std::optional<Readings> unescape(std::string_view text) {
             quoted = !quoted;
             anyQuotes = true;
             if (!quoted) skipSpaces();
-        } else if (c == ',' && !quoted) {
+        } else if (c == ',' && !quoted && !commasAreText) {
             return std::nullopt;
         } else {
             std::size_t end = i + 1;
-            while (end < text.size() && text[end] != '\\' && text[end] != '"' && text[end] != ',') ++end;
+            while (end < text.size() && text[end] != '\\' && text[end] != '"' && (text[end] != ',' || commasAreText)) ++end;
             std::string_view typed = text.substr(i, end - i);
             if (end == text.size() && !anyQuotes) typed = typed.substr(0, typed.find_last_not_of(" \t") + 1);
             addTyped(readings, typed);
@@ -128,10 +168,14 @@ std::optional<Readings> unescape(std::string_view text) {
     return readings;
 }
 
-std::optional<std::string> insideByteArray(const std::string& value) {
+std::optional<std::string> insideByteArray(std::string_view value) {
     constexpr std::string_view kPrefix = "@ByteArray(";
     if (!value.starts_with(kPrefix) || !value.ends_with(')')) return std::nullopt;
-    return value.substr(kPrefix.size(), value.size() - kPrefix.size() - 1);
+    return std::string(value.substr(kPrefix.size(), value.size() - kPrefix.size() - 1));
+}
+
+std::string withoutByteArray(std::string_view value) {
+    return insideByteArray(value).value_or(std::string(value));
 }
 
 }  // namespace
@@ -147,6 +191,30 @@ std::optional<std::string> utf8ByteString(std::string_view iniText, std::string_
     const auto asQt = insideByteArray(readings->asQt);
     if (!bytes || !asQt || *asQt != qtBytes) return std::nullopt;
     return bytes;
+}
+
+std::optional<TypedTextReadings> typedTextReadings(std::string_view iniText, std::string_view key) {
+    const auto raw = rawValue(iniText, key);
+    if (!raw) return std::nullopt;
+    std::string_view typed = trimmed(*raw, kBlanks);
+    TypedTextReadings readings{.unescaped = withoutByteArray(unescape(typed, true)->bytes), .asTyped = {}};
+    if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') typed = typed.substr(1, typed.size() - 2);
+    readings.asTyped = withoutByteArray(typed);
+    return readings;
+}
+
+std::optional<std::string> jsonValueReading(std::string_view iniText, std::string_view key,
+                                            const std::optional<std::string>& storedBytes) {
+    const auto accepted = [](const std::string& text) { return nlohmann::json::accept(text); };
+    if (storedBytes && accepted(*storedBytes)) return storedBytes;
+    const auto typed = typedTextReadings(iniText, key);
+    if (typed) {
+        if (accepted(typed->unescaped)) return typed->unescaped;
+        if (accepted(typed->asTyped)) return typed->asTyped;
+    }
+    if (storedBytes) return storedBytes;
+    if (typed) return typed->asTyped;
+    return std::nullopt;
 }
 
 }  // namespace dawnlet

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include <QByteArray>
 #include <QFile>
@@ -14,6 +12,7 @@
 #include <QVariant>
 
 #include "platform/ini_byte_string.h"
+#include "platform/ini_text.h"
 #include "platform/user_folders.h"
 
 namespace dawnlet {
@@ -36,22 +35,16 @@ std::optional<std::string> textOf(const QVariant& value) {
     return utf8(value.toString());
 }
 
-std::string readWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 QSettingsStore::QSettingsStore() : QSettingsStore(settingsFilePath()) {}
 
-QSettingsStore::QSettingsStore(const std::filesystem::path& file)
-    : settings_(file.empty() ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                           QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet"))
-                             : std::make_unique<QSettings>(QFile::decodeName(file.c_str()), QSettings::IniFormat)),
-      path_(utf8(settings_->fileName())),
+QSettingsStore::QSettingsStore(const std::filesystem::path& file, StoreOptions options)
+    : path_(file.empty() ? utf8(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dawnlet"),
+                                          QStringLiteral("Dawnlet"))
+                                    .fileName())
+                         : file.string()),
+      options_(std::move(options)),
       stamp_(fileStamp()) {
     reload();
 }
@@ -60,17 +53,17 @@ QSettingsStore::~QSettingsStore() = default;
 
 std::optional<QSettingsStore::FileStamp> QSettingsStore::fileStamp() const {
     struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0) return std::nullopt;
+    const int status = options_.links == LinkPolicy::refuse ? ::lstat(path_.c_str(), &info) : ::stat(path_.c_str(), &info);
+    if (status != 0) return std::nullopt;
     return FileStamp{static_cast<unsigned long long>(info.st_ino), static_cast<long long>(info.st_size),
                      static_cast<long long>(info.st_mtim.tv_sec), static_cast<long long>(info.st_mtim.tv_nsec)};
 }
 
 void QSettingsStore::refresh() {
-    // sync() re-reads a file that another process changed, but costs more
-    // than the rest of a tick even when nothing changed; one stat tells.
+    // Parsing costs more than the rest of a tick even when nothing changed;
+    // one stat tells.
     const std::optional<FileStamp> stamp = fileStamp();
     if (stamp == stamp_) return;
-    settings_->sync();
     stamp_ = stamp;
     reload();
 }
@@ -79,21 +72,40 @@ void QSettingsStore::reload() {
     // Converting keys and values once per change, not on every read, keeps
     // the once-a-second reads to a map lookup.
     values_.clear();
-    repaired_.clear();
-    std::optional<std::string> fileText;
-    for (const QString& key : settings_->allKeys()) {
-        QVariant value = settings_->value(key);
+    json_.clear();
+    // Looked at before QSettings opens it: QSettings would wait forever on
+    // a FIFO and read through any link.
+    const OwnFileContent content = readOwnFile(path_, options_.links);
+    if (!content.failure.empty()) {
+        if (content.failure != readRefusal_ && options_.readRefused) options_.readRefused("Can't read " + content.failure);
+        readRefusal_ = content.failure;
+        return;
+    }
+    readRefusal_.clear();
+    if (!content.bytes || content.bytes->empty()) return;
+    const QSettings settings(QFile::decodeName(path_.c_str()), QSettings::IniFormat);
+    for (const QString& key : settings.allKeys()) {
+        QVariant value = settings.value(key);
         std::string name = utf8(key);
         if (isBytes(value)) {
-            if (!fileText) fileText = readWholeFile(path_);
+            // QSettings reads a byte string with typed UTF-8 text as Latin-1
+            // and '?'; the text itself says what was meant.
             const QByteArray qtBytes = value.toByteArray();
-            if (const auto bytes = utf8ByteString(*fileText, name, std::string_view(qtBytes.constData(), static_cast<std::size_t>(qtBytes.size())))) {
+            if (const auto bytes = utf8ByteString(*content.bytes, name, std::string_view(qtBytes.constData(), static_cast<std::size_t>(qtBytes.size())))) {
                 value = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
-                repaired_.emplace(name, value.toByteArray());
             }
         }
+        std::optional<std::string> stored;
+        if (isBytes(value)) stored = value.toByteArray().toStdString();
+        json_.emplace(name, jsonValueReading(*content.bytes, name, stored).value_or(textOf(value).value_or("")));
         values_.emplace(std::move(name), std::move(value));
     }
+}
+
+std::optional<std::string> QSettingsStore::jsonBytes(std::string_view key) const {
+    const auto found = json_.find(key);
+    if (found == json_.end()) return std::nullopt;
+    return found->second;
 }
 
 QVariant QSettingsStore::value(std::string_view key) const {
@@ -121,37 +133,55 @@ std::optional<double> QSettingsStore::number(std::string_view key) const {
 }
 
 void QSettingsStore::setText(std::string_view key, std::string_view value) {
-    settings_->setValue(QString::fromUtf8(key), QString::fromUtf8(value));
-    commit(key);
+    commit(key, QString::fromUtf8(value));
 }
 
 void QSettingsStore::setBytes(std::string_view key, std::string_view value) {
-    settings_->setValue(QString::fromUtf8(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
-    commit(key);
+    commit(key, QByteArray(value.data(), static_cast<qsizetype>(value.size())));
 }
 
 void QSettingsStore::setNumber(std::string_view key, double value) {
-    settings_->setValue(QString::fromUtf8(key), value);
-    commit(key);
+    // Kept as the text it reads back as.
+    commit(key, QVariant(value).toString());
 }
 
 void QSettingsStore::remove(std::string_view key) {
-    settings_->remove(QString::fromUtf8(key));
-    commit(key);
+    commit(key, QVariant());
 }
 
-void QSettingsStore::commit(std::string_view changedKey) {
-    // QSettings writes the whole file back from what it read, and it read a
-    // byte string with typed UTF-8 text as Latin-1 and '?'. Handing it the
-    // repaired bytes first makes it write them as escapes, which both it and
-    // a JSON reader read back unchanged.
-    for (const auto& [key, bytes] : repaired_) {
-        if (key != changedKey) settings_->setValue(QString::fromUtf8(key), bytes);
+void QSettingsStore::commit(std::string_view key, const QVariant& value) {
+    // A hand edit since the last read must not be written over with the
+    // values from before it.
+    refresh();
+    Values next = values_;
+    if (value.isValid()) {
+        next.insert_or_assign(std::string(key), value);
+    } else if (const auto found = next.find(key); found != next.end()) {
+        next.erase(found);
+    } else {
+        return;
     }
-    settings_->sync();
+    // Rewriting the file for nothing would still cost the user's comments.
+    if (next == values_) return;
+    const QByteArray text = iniFileText(next);
+    if (const auto failure = replaceFileWhole(path_, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                              options_.links)) {
+        if (!writeFailing_ && options_.writeFailed) {
+            options_.writeFailed("Can't save " + path_ + ", which keeps what it held: " + *failure);
+        }
+        writeFailing_ = true;
+        return;
+    }
+    writeFailing_ = false;
+    values_ = std::move(next);
+    // What was written reads back as written.
+    if (value.isValid()) {
+        json_.insert_or_assign(std::string(key), isBytes(value) ? value.toByteArray().toStdString() : utf8(value.toString()));
+    } else if (const auto found = json_.find(key); found != json_.end()) {
+        json_.erase(found);
+    }
     // Our own write is no news to the next refresh.
     stamp_ = fileStamp();
-    reload();
 }
 
 std::vector<std::pair<std::string, std::string>> QSettingsStore::entries() const {

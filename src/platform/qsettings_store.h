@@ -1,23 +1,45 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
-#include <memory>
+#include <string>
 
 #include <QByteArray>
 #include <QVariant>
 
+#include "log/private_files.h"
 #include "platform/settings_store.h"
-
-class QSettings;
 
 namespace dawnlet {
 
-// The real store: QSettings' INI file, by default the settings file
-// $XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf (settingsFilePath(), which falls back
-// to the password database's home when HOME is unset, as every other file
-// of ours does). Byte strings are kept as @ByteArray(...); writes are atomic
-// (lock + rename), and nothing is written but what a setter asks for.
+struct StoreOptions {
+    // A link in the file's place: followed for the settings file, refused
+    // for the state files (log/private_files.h).
+    LinkPolicy links = LinkPolicy::follow;
+    // Told when a write fails, once until a write succeeds again, with one
+    // line for the log:
+    //   Can't save /home/u/.config/Dawnlet/Dawnlet.conf, which keeps what it held: /home/u/.config/Dawnlet/Dawnlet.conf.Ab12Cd: No space left on device
+    std::function<void(const std::string& line)> writeFailed = {};
+    // Told when the file is there but is not read (a FIFO, a refused link,
+    // no permission), once per reason:
+    //   Can't read /home/u/.local/state/Dawnlet/windows.conf: a symbolic link, not ours; left alone
+    std::function<void(const std::string& line)> readRefused = {};
+};
+
+// The real store: an INI file in QSettings' format, by default the settings
+// file $XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf (settingsFilePath(), which falls
+// back to the password database's home when HOME is unset, as every other
+// file of ours does). Byte strings are kept as @ByteArray(...).
+// A write re-reads the file when another process changed it, applies the one
+// change and replaces the file whole (replaceFileWhole): a full disk or any
+// other failure leaves the old file as it was, and the store then answers
+// with the old values too, so that a caller comparing what it holds with the
+// store tries again at its next change. Nothing is written but what a setter
+// asks for, and no lock file is used, so a writer killed mid-write delays
+// nobody.
+// A file that is not a regular file (a FIFO, a folder) reads as empty and is
+// never written over, and it never blocks.
 // Reads answer from the values found at construction, at the last write or
 // at the last refresh that found the file changed.
 // Needs a QCoreApplication only for nothing: it works without one.
@@ -27,7 +49,7 @@ public:
     QSettingsStore();
     // Any INI file of ours, such as the window state. An empty path (no home
     // folder at all) leaves the choice to Qt.
-    explicit QSettingsStore(const std::filesystem::path& file);
+    explicit QSettingsStore(const std::filesystem::path& file, StoreOptions options = {});
     ~QSettingsStore() override;
     QSettingsStore(const QSettingsStore&) = delete;
     QSettingsStore& operator=(const QSettingsStore&) = delete;
@@ -36,6 +58,7 @@ public:
     [[nodiscard]] std::optional<std::string> text(std::string_view key) const override;
     [[nodiscard]] std::optional<std::string> bytes(std::string_view key) const override;
     [[nodiscard]] std::optional<double> number(std::string_view key) const override;
+    [[nodiscard]] std::optional<std::string> jsonBytes(std::string_view key) const override;
     void setText(std::string_view key, std::string_view value) override;
     void setBytes(std::string_view key, std::string_view value) override;
     void setNumber(std::string_view key, double value) override;
@@ -56,19 +79,24 @@ private:
         friend bool operator==(const FileStamp&, const FileStamp&) = default;
     };
 
+    using Values = std::map<std::string, QVariant, std::less<>>;
+
     [[nodiscard]] std::optional<FileStamp> fileStamp() const;
     void reload();
-    // Writes what the setters changed, `changedKey` among them.
-    void commit(std::string_view changedKey);
+    // Writes the values with `key` set to `value`, or removed when it is
+    // invalid.
+    void commit(std::string_view key, const QVariant& value);
     [[nodiscard]] QVariant value(std::string_view key) const;
 
-    std::unique_ptr<QSettings> settings_;
     std::string path_;
-    std::map<std::string, QVariant, std::less<>> values_;
-    // Byte strings whose typed UTF-8 text QSettings misread, as read right
-    // (platform/ini_byte_string.h).
-    std::map<std::string, QByteArray, std::less<>> repaired_;
+    StoreOptions options_;
+    Values values_;
+    // For each key, what jsonBytes answers.
+    std::map<std::string, std::string, std::less<>> json_;
     std::optional<FileStamp> stamp_;  // as last read; nothing while the file is missing
+    // Why the file was last not read, said once; "" once it reads again.
+    std::string readRefusal_;
+    bool writeFailing_ = false;
 };
 
 }  // namespace dawnlet

@@ -4,7 +4,7 @@ namespace dawnlet {
 
 StoredSettings readStoredSettings(const SettingsStore& store) {
     return StoredSettings{
-        .schedules = store.bytes(keys::schedules.name),
+        .schedules = store.jsonBytes(keys::schedules.name),
         .countdownStart = store.text(keys::countdownStart.name),
         .countdownEnd = store.text(keys::countdownEnd.name),
         .showMenu = store.text(keys::showMenu.name),

@@ -26,6 +26,16 @@ public:
     // A number, or a text that is a decimal number; otherwise nothing.
     [[nodiscard]] virtual std::optional<double> number(std::string_view key) const = 0;
 
+    // The JSON kept under `key`: a byte string as stored or, for a value a
+    // person typed as plain text in its place (schedules="[...]", or a byte
+    // string without its escapes), that text as a JSON reader takes it; what
+    // does not read as JSON either way is given as it stands, so that it can
+    // be kept aside before anything writes over it. Nothing when absent.
+    [[nodiscard]] virtual std::optional<std::string> jsonBytes(std::string_view key) const {
+        if (auto stored = bytes(key)) return stored;
+        return text(key);
+    }
+
     virtual void setText(std::string_view key, std::string_view value) = 0;
     virtual void setBytes(std::string_view key, std::string_view value) = 0;
     virtual void setNumber(std::string_view key, double value) = 0;

@@ -202,12 +202,13 @@ void SchedulerView::showEvent(QShowEvent* event) {
 }
 
 void SchedulerView::load() {
-    const std::optional<std::string> stored = store_.bytes(keys::schedules.name);
+    const std::optional<std::string> stored = store_.jsonBytes(keys::schedules.name);
     ScheduleDecoder decoder;
     std::vector<ScheduleParameters> schedules = decoder.decode(stored, clock_.now(), clock_.calendar());
     if (decoder.failure()) {
         undecodable_ = stored;
     }
+    lastSeenList_ = stored;
     hasLoaded_ = true;
     const bool loadedAny = !schedules.empty();
     list_->setSchedules(std::move(schedules));
@@ -224,10 +225,19 @@ void SchedulerView::saveSchedules() {
         return;
     }
     const std::string encoded = encodeSchedules(list_->schedules());
+    // A hand edit made while the window is open must be seen before it is
+    // written over, not only what was there when the form loaded.
+    store_.refresh();
+    const std::optional<std::string> stored = store_.jsonBytes(keys::schedules.name);
     // The file is written only for a real change: rewriting it would cost
     // the comments the user keeps in it.
-    if (store_.bytes(keys::schedules.name) == encoded) {
+    if (stored == encoded) {
+        lastSeenList_ = stored;
         return;
+    }
+    if (!undecodable_ && stored != lastSeenList_ && stored && !stored->empty() &&
+        scheduleDecodeFailure(*stored, clock_.now(), clock_.calendar())) {
+        undecodable_ = stored;
     }
     if (undecodable_) {
         if (options_.keepUndecodable && !options_.keepUndecodable(*undecodable_)) {
@@ -236,6 +246,11 @@ void SchedulerView::saveSchedules() {
         undecodable_.reset();
     }
     store_.setBytes(keys::schedules.name, encoded);
+    // A write that failed leaves the stored list as it was, which is then
+    // no news at the next change.
+    if (store_.jsonBytes(keys::schedules.name) == encoded) {
+        lastSeenList_ = encoded;
+    }
 }
 
 void SchedulerView::storeText(std::string_view key, const std::string& value) {

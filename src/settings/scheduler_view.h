@@ -28,7 +28,8 @@ struct SchedulerOptions {
     // left out.
     std::function<QWidget*(QWidget* parent)> makeLoginControl = {};
     // Called right before the form first writes the list over stored bytes
-    // that were there, non-empty, and did not decode, with those bytes, so
+    // that were there, non-empty, and did not decode (at load, or after a
+    // hand edit while the form is open), with those bytes, so
     // that they can be kept somewhere before they are replaced. It answers
     // whether they were kept: while it answers false the list is not written
     // (the edits stay in the form) and it is asked again at the next change,
@@ -105,6 +106,8 @@ private:
     SchedulerOptions options_;
     bool hasLoaded_ = false;
     std::optional<std::string> undecodable_;
+    // The stored list as the form last saw it: loaded, or written by itself.
+    std::optional<std::string> lastSeenList_;
 
     ScheduleListBox* list_;
     QGridLayout* grid_;

@@ -6,7 +6,11 @@
 #     "Show Menu Item: " line;
 #   - a second launch exits at once, logs nothing, and the first copy opens
 #     its settings window;
-#   - SIGTERM ends the first copy with "Quit" in the log.
+#   - SIGTERM ends the first copy with "Quit" in the log;
+#   - a link in the place of the window state is neither read nor written
+#     through (its target keeps every byte) and the log says so;
+#   - copies of the settings and state files that killed writes left behind
+#     are gone after the launch, and nothing else is.
 # Usage: end_to_end_test.sh path/to/dawnlet
 set -euo pipefail
 
@@ -22,6 +26,19 @@ session_start_x 1280x800
 # No session bus: the tray icon takes the XEmbed path to trayer.
 export QT_QPA_PLATFORM=xcb
 session_start_tray_host
+
+mkdir -p "$XDG_CONFIG_HOME/Dawnlet" "$XDG_STATE_HOME/Dawnlet"
+printf '[General]\nshowMenu=always\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Ab12Cd"
+printf '[General]\n' >"$XDG_STATE_HOME/Dawnlet/windows.conf.x9Y8z7"
+# Not ours to clear: other names, and anything but a regular file.
+printf 'mine\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.backup"
+printf 'mine\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Backup"
+mkdir "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Fo1dEr"
+ln -s Dawnlet.conf.backup "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Link0a"
+
+printf '; the frame I like\n[General]\nwindowFrame%%20Settings=10 10 300 200\n' >"$WORK/linked-windows.conf"
+cp "$WORK/linked-windows.conf" "$WORK/linked-windows.orig"
+ln -s "$WORK/linked-windows.conf" "$XDG_STATE_HOME/Dawnlet/windows.conf"
 
 # The icon: a window of our process inside trayer's window tree.
 embedded_icon() {
@@ -60,6 +77,11 @@ sed -n "$((launched + 1)),$((created - 1))p" "$LOG" |
     grep -q '^    Show Menu Item: default, countdown from default to default before wake up$' ||
     fail "no settings line in the report"
 
+[ ! -e "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Ab12Cd" ] || fail "a leftover copy of the settings stayed"
+[ ! -e "$XDG_STATE_HOME/Dawnlet/windows.conf.x9Y8z7" ] || fail "a leftover copy of the window state stayed"
+[ -f "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.backup" ] && [ -f "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Backup" ] && [ -d "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Fo1dEr" ] &&
+    [ -L "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Link0a" ] || fail "something not a leftover copy was removed"
+
 settings_window() {
     local id
     for id in $(xdotool search --onlyvisible --name '^Dawnlet$' 2>/dev/null); do
@@ -93,5 +115,9 @@ session_forget "$APP_PID"
 [ "$status" -eq 0 ] || fail "dawnlet ended with status $status on SIGTERM"
 tail -n 1 "$LOG" | grep -q -E '^[0-9-]+ [0-9:.]+ [^ ]+ Quit$' || fail "the log does not end in \"Quit\""
 [ ! -e "$XDG_RUNTIME_DIR/org.dawnlet.Dawnlet.socket" ] || fail "the socket was left behind"
+cmp -s "$WORK/linked-windows.conf" "$WORK/linked-windows.orig" || fail "the window state was written through a link"
+[ -L "$XDG_STATE_HOME/Dawnlet/windows.conf" ] || fail "the link in the window state's place was replaced"
+grep -q -F "Can't read $XDG_STATE_HOME/Dawnlet/windows.conf: a symbolic link, not ours; left alone" "$LOG" ||
+    fail "the log does not say the window state's link was refused"
 
 echo "PASS"

@@ -178,12 +178,18 @@ TEST_F(SettingsWindowTest, ClosingDropsTheWindowAndReopeningBuildsANewOneAtTheSa
 }
 
 TEST_F(SettingsWindowTest, AFrameSavedOffScreenLeavesTheWindowCentred) {
-    store.setText(kSettingsFrameKey, "90000 90000 520 61");
-    SettingsWindowController controller(store, factory());
-    controller.showSettingsWindow();
-    settle();
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(area.contains(controller.window()->frameGeometry().center()));
+    // The last: a width that reaches the screen although the window, as
+    // wide as it really is, would not.
+    for (const char* saved : {"90000 90000 520 61", "-999000 100 1000000 400"}) {
+        store.setText(kSettingsFrameKey, saved);
+        SettingsWindowController controller(store, factory());
+        controller.showSettingsWindow();
+        settle();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(area.contains(controller.window()->frameGeometry().center())) << saved;
+        controller.window()->close();
+        settle();
+    }
 }
 
 TEST_F(SettingsWindowTest, AFormTallerThanTheScreenScrollsInsideTheWindow) {

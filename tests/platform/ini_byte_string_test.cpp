@@ -40,6 +40,19 @@ TEST(Utf8ByteString, ReadsTypedTextAsUtf8AndEscapesAsBytes) {
     for (const auto& c : cases) EXPECT_EQ(utf8ByteString(c.ini, "schedules", c.qtBytes), c.expected) << c.name;
 }
 
+TEST(TypedTextReadings, UndoTheIniFormOrTakeTheTextAsItStands) {
+    const struct {
+        std::string ini;
+        std::optional<TypedTextReadings> expected;
+    } cases[] = {
+        {"schedules=\"[{\\\"id\\\":\\\"A\\\"}, 1]\"\n", TypedTextReadings{"[{\"id\":\"A\"}, 1]", "[{\\\"id\\\":\\\"A\\\"}, 1]"}},
+        {"[General]\nschedules = @ByteArray([{\"x\":1,\"y\":2}])  \r\n", TypedTextReadings{"[{x:1,y:2}]", "[{\"x\":1,\"y\":2}]"}},
+        {"schedules=\"@ByteArray(\xc3\xbc)\"\n", TypedTextReadings{"\xc3\xbc", "\xc3\xbc"}},
+        {"[Other]\nschedules=[]\n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(typedTextReadings(c.ini, "schedules"), c.expected) << c.ini;
+}
+
 TEST(QSettingsStoreUtf8, AHandWrittenListWithUtf8TextReadsAsJsonAndSurvivesOtherWrites) {
     char pattern[] = "/tmp/dawnlet-utf8-XXXXXX";
     const fs::path root = mkdtemp(pattern);

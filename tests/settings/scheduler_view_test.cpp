@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 
 #include "model/settings_keys.h"
 #include "model/stored_schedules.h"
+#include "platform/qsettings_store.h"
 #include "platform/settings_store.h"
 #include "settings/date_time_fields.h"
 #include "settings/form_style.h"
@@ -29,6 +32,7 @@
 #include "settings/scheduler_view.h"
 #include "settings/toggle_switch.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_folder.h"
 #include "support/time_helpers.h"
 
 namespace dawnlet {
@@ -172,6 +176,32 @@ TEST_F(Form, UndecodableBytesAreHandedOverOnceRightBeforeTheFirstWrite) {
     }
 }
 
+TEST_F(Form, AHandEditWhileOpenThatDoesNotDecodeIsKeptBeforeTheNextWrite) {
+    storeList(dailies(2));
+    std::vector<std::string> kept;
+    std::optional<std::string> storedWhenKept;
+    SchedulerView& view = open({.keepUndecodable = [&](const std::string& bytes) {
+        kept.push_back(bytes);
+        storedWhenKept = store_.bytes(kSchedulesKey);
+        return true;
+    }});
+    view.list()->addSchedule();
+    EXPECT_TRUE(kept.empty());
+
+    // Another writer, such as an editor, while the window is open.
+    store_.inner.setBytes(kSchedulesKey, "[{oops");
+    view.list()->addSchedule();
+    ASSERT_EQ(kept, std::vector<std::string>{"[{oops"});
+    EXPECT_EQ(storedWhenKept, "[{oops");
+    EXPECT_EQ(storedList().size(), 4U);
+
+    // A hand edit that decodes is the user's to lose by editing in the form.
+    storeList(dailies(1));
+    view.list()->addSchedule();
+    EXPECT_EQ(kept.size(), 1U);
+    EXPECT_EQ(storedList().size(), 5U);
+}
+
 TEST_F(Form, UndecodableBytesThatCannotBeKeptAreNotWrittenOver) {
     storeList("[{oops");
     int asked = 0;
@@ -190,6 +220,60 @@ TEST_F(Form, UndecodableBytesThatCannotBeKeptAreNotWrittenOver) {
     view.list()->addSchedule();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(storedList().size(), 2U);
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(FormOverAFile, AListTypedAsPlainTextIsReadOrKeptAsideBeforeItIsWrittenOver) {
+    const std::string daily = R"([{"selectedFrequency":"Daily","time":{"hour":6,"minute":45}}])";
+    const std::string monthly = R"([{"selectedFrequency":"Monthly","time":{"hour":6,"minute":45}}])";
+    std::string quoted;
+    for (const char c : daily) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    const struct {
+        const char* what;
+        std::string line;
+        std::size_t rows;
+        std::optional<std::string> kept;
+    } cases[] = {
+        {"a quoted text", "schedules=\"" + quoted + "\"", 1, std::nullopt},
+        {"a byte string without escapes", "schedules=@ByteArray(" + daily + ")", 1, std::nullopt},
+        {"the same with blanks and quotes around", "schedules = \"@ByteArray(" + daily + ")\" ", 1, std::nullopt},
+        {"an unreadable one without escapes", "schedules=@ByteArray(" + monthly + ")", 0, monthly},
+        {"an unreadable plain text", "schedules=[{oops, \"x\"}]", 0, "[{oops, \"x\"}]"},
+    };
+    const Instant now = utcInstant(2026, 3, 10, 10, 0);
+    const FormClock clock{[now] { return now; }, [] { return Calendar::utc(); }};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TemporaryFolder folder;
+        const std::filesystem::path file = folder.path() / "Dawnlet.conf";
+        std::ofstream(file, std::ios::binary) << "[General]\n" << c.line << "\nshowMenu=always\n";
+        QSettingsStore store(file);
+        EXPECT_EQ(decodeSchedules(readStoredSettings(store).schedules, now, Calendar::utc()).size(), c.rows);
+
+        std::vector<std::string> kept;
+        std::string fileWhenKept;
+        SchedulerView view(store, clock, {.keepUndecodable = [&](const std::string& bytes) {
+                                              kept.push_back(bytes);
+                                              fileWhenKept = fileText(file);
+                                              return true;
+                                          }});
+        view.show();
+        EXPECT_EQ(view.list()->schedules().size(), c.rows);
+        view.list()->addSchedule();
+        if (c.kept) {
+            EXPECT_EQ(kept, std::vector<std::string>{*c.kept});
+            EXPECT_NE(fileWhenKept.find(c.line), std::string::npos) << "kept after the file was written over";
+        } else {
+            EXPECT_TRUE(kept.empty());
+        }
+        EXPECT_EQ(decodeSchedules(QSettingsStore(file).bytes(kSchedulesKey), now, Calendar::utc()).size(), c.rows + 1);
+    }
 }
 
 std::vector<std::string> idsOf(const std::vector<ScheduleParameters>& schedules) {
