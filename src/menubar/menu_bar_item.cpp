@@ -13,6 +13,7 @@
 #include "clock/update_plan.h"
 #include "clock/wake_up.h"
 #include "menubar/status_menu.h"
+#include "platform/tray_logging.h"
 #include "build_info.h"
 #include "model/settings_keys.h"
 
@@ -375,6 +376,7 @@ void MenuBarItem::logHost(const TrayContext& context, BadgeForm form, bool chose
     if (chosenBySetting) {
         line += " (set by badgeForm)";
     }
+    qCDebug(trayLog) << QString::fromStdString(line);
     log_.log(line);
 }
 

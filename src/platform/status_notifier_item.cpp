@@ -18,8 +18,12 @@
 
 #include "platform/dbus_menu.h"
 #include "platform/menu_position.h"
+#include "platform/tray_logging.h"
 
 namespace dawnlet {
+
+Q_LOGGING_CATEGORY(trayLog, "dawnlet.tray", QtInfoMsg)
+
 namespace {
 
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
@@ -167,6 +171,8 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdenti
     // before anyone hears of the item.
     QTimer::singleShot(0, this, [this, exported] {
         if (!exported) {
+            qCDebug(trayLog) << "Plain tray icon:" << (bus_.isConnected() ? "the item could not be exported"
+                                                                           : "no session bus");
             emit unavailable();
         } else if (visible_) {
             announce();
@@ -295,6 +301,7 @@ void StatusNotifierItem::popUpMenu(int x, int y) {
 void StatusNotifierItem::announce() {
     if (!announced_) {
         if (!bus_.registerService(serviceName_)) {
+            qCDebug(trayLog) << "Plain tray icon: the bus refused the name" << serviceName_;
             emit unavailable();
             return;
         }
@@ -325,6 +332,7 @@ void StatusNotifierItem::registerWithWatcher() {
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         if (finished->isError()) {
+            qCDebug(trayLog) << "Plain tray icon: the watcher refused the item:" << finished->error().message();
             emit unavailable();
         }
     });
@@ -431,6 +439,9 @@ void SwitchingStatusItem::identifyWatcher(const QString& owner) {
         }
         watcherContext_.process =
             reply.type() == QDBusMessage::ReplyMessage && !owner.isEmpty() ? processName(answer.toUInt()) : QString();
+        qCDebug(trayLog) << "The watcher" << owner << "belongs to"
+                         << (watcherContext_.process->isEmpty() ? QStringLiteral("an unknown process")
+                                                                : *watcherContext_.process);
         emit contextChanged();
     });
 }
@@ -457,6 +468,7 @@ void SwitchingStatusItem::portalSettingChanged(const QString& group, const QStri
 
 void SwitchingStatusItem::setScheme(TrayContext::Scheme scheme) {
     if (scheme != scheme_) {
+        qCDebug(trayLog) << "The desktop's colour scheme:" << static_cast<int>(scheme);
         scheme_ = scheme;
         emit contextChanged();
     }
@@ -466,6 +478,7 @@ void SwitchingStatusItem::watcherChanged(const QString& /*service*/, const QStri
                                          const QString& newOwner) {
     if (newOwner.isEmpty()) {
         if (notifier_) {
+            qCDebug(trayLog) << "Plain tray icon: the watcher left the bus";
             useFallback();
         }
     } else if (notifier_) {

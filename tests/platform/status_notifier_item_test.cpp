@@ -2,6 +2,7 @@
 // session bus records the registration and reads the item and its menu over
 // D-Bus, while a MenuBarItem drives the item with a test clock.
 #include "platform/status_notifier_item.h"
+#include "platform/tray_logging.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/app_delegate.h"
@@ -560,15 +562,31 @@ TEST_F(StatusNotifierTest, FollowsTheWatcherAsPanelsComeAndGo) {
     EXPECT_EQ(log_.countStartingWith("Created the item"), 1);
 }
 
+// The tray's debug lines, while a test has them switched on.
+QStringList trayDebugLines;
+void recordTrayDebug(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg && qstrcmp(context.category, "dawnlet.tray") == 0) trayDebugLines << message;
+}
+
 TEST_F(StatusNotifierTest, FallsBackWhenTheWatcherRefuses) {
+    EXPECT_FALSE(trayLog().isDebugEnabled());
+    QLoggingCategory::setFilterRules(QStringLiteral("dawnlet.tray.debug=true"));
+    trayDebugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordTrayDebug);
     watcher_.refuse = true;
     startWatcher();
     start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher_.refusals.isEmpty(); }, 10000));
     ASSERT_TRUE(peer_.send(watcher_.refusals.front()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fakes_.current() != nullptr; }, 10000));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
     EXPECT_EQ(fakes_.current()->accessibilityLabel, "Dawnlet");
     EXPECT_TRUE(fakes_.current()->isVisible());
+    // Why the plain icon stands in, for whoever switched the category on.
+    EXPECT_TRUE(std::any_of(trayDebugLines.begin(), trayDebugLines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Plain tray icon: the watcher refused the item"));
+    })) << trayDebugLines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(StatusNotifierTest, AHiddenItemLeavesTheBus) {
