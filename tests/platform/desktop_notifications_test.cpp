@@ -122,7 +122,7 @@ TEST_F(DesktopNotificationsTest, SendsTheNotificationWithItsActionAndNormalUrgen
     EXPECT_EQ(call.summary, QStringLiteral("Time to Wind Down"));
     EXPECT_EQ(call.body, QStringLiteral("Next wake up in 8:00, at 07:00"));
     EXPECT_EQ(call.actions, (QStringList{QStringLiteral("settings"), QStringLiteral("Settings…")}));
-    // The specification wants the urgency as a byte.
+    // Notification servers take the urgency as a byte (D-Bus type y).
     EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).metaType().id(), QMetaType::UChar);
     EXPECT_EQ(call.hints.value(QStringLiteral("urgency")).toInt(), 1);
     EXPECT_EQ(call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.dawnlet.Dawnlet"));
