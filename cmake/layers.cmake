@@ -1,5 +1,5 @@
-# The layers of src/, lowest first: time, model, clock, log, platform,
-# menubar, settings, app, status. A layer's headers are included as
+# The layers of src/, lowest first: time, model, clock, files, log,
+# platform, menubar, settings, app, status. A layer's headers are included as
 # "<layer>/<file>.h", and each layer's library offers them through an include
 # root of its own that holds that one folder (a link into src/), so a file
 # sees the headers of its own layer and of the layers its library links, and

@@ -17,7 +17,7 @@
 #include "build_info.h"
 #include "log/diagnostic_log.h"
 #include "log/launch_report.h"
-#include "log/private_files.h"
+#include "files/whole_file.h"
 #include "menubar/badge.h"
 #include "menubar/menu_bar_item.h"
 #include "menubar/wind_down_reminder.h"

@@ -14,7 +14,9 @@
 #include <systemd/sd-journal.h>
 
 #include "build_info.h"
-#include "log/private_files.h"
+#include "files/owned_fd.h"
+#include "files/private_folders.h"
+#include "files/whole_file.h"
 
 namespace dawnlet {
 namespace {
@@ -39,19 +41,6 @@ void sendToJournal(std::string_view text, int priority) {
     static_cast<void>(sd_journal_sendv(vector, static_cast<int>(std::size(vector))));
 }
 
-bool readAll(int fd, std::string& into) {
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return true;
-        into.append(chunk, static_cast<std::size_t>(got));
-    }
-}
-
 // "2024-02-01 23:04:05.678 ": how every entry's first line begins.
 bool startsWithTimeStamp(std::string_view text) {
     constexpr std::string_view kShape = "0000-00-00 00:00:00.000 ";
@@ -74,22 +63,6 @@ int appendWhole(int fd, off_t size, std::string_view bytes) {
     if (error != 0) static_cast<void>(::ftruncate(fd, size));
     return error;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        // A failed close can't be acted on: the entry was written or reported.
-        if (fd_ >= 0) static_cast<void>(::close(fd_));
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -231,7 +204,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
     // looked; read access to see how the last entry ended; no O_CREAT, so a
     // missing file takes the branch below; O_NONBLOCK so that a FIFO in the
     // log's place can't hang the program.
-    FileDescriptor existing(
+    OwnedFd existing(
         ::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!existing.valid()) {
         const int openError = errno;
@@ -247,7 +220,7 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
         // O_EXCL: a file that exists but would not open for writing keeps its
         // content, and a link made meanwhile is not followed; the open's own
         // error is what gets reported.
-        FileDescriptor fresh(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+        OwnedFd fresh(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
         if (!fresh.valid()) {
             report(failureText(file, errno == EEXIST ? openError : errno));
             return;
@@ -290,8 +263,12 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
     // through the descriptor already checked, not by name again.
     std::string content;
     const off_t from = size - static_cast<off_t>(kLogKeptTail);
-    if (::lseek(existing.get(), from, SEEK_SET) < 0 || !readAll(existing.get(), content)) {
+    if (::lseek(existing.get(), from, SEEK_SET) < 0) {
         report(failureText(file, errno));
+        return;
+    }
+    if (const int error = readUpTo(existing.get(), kWholeFile, content); error != 0) {
+        report(failureText(file, error));
         return;
     }
     std::string replacement = keptTail(content);
@@ -299,20 +276,9 @@ void DiagnosticLog::appendEntry(std::string_view bytes) {
     replacement.append(bytes);
 
     // Written in the log's own folder and renamed over the log, so that a
-    // reader sees either the old file or the whole new one.
-    std::string temporary = file.string() + ".XXXXXX";
-    FileDescriptor writer(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!writer.valid()) {
-        report(failureText(file.parent_path(), errno));
-        return;
-    }
-    static_cast<void>(::fchmod(writer.get(), info.st_mode & 0777));
-    if (writeAll(writer.get(), replacement) != 0 || ::fsync(writer.get()) != 0 ||
-        ::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        static_cast<void>(::unlink(temporary.c_str()));
-        report(failureText(file, error));
-    }
+    // reader sees either the old file or the whole new one; never through a
+    // link, though one could only have appeared since the checks above.
+    if (const auto failure = replaceFileWhole(file, replacement, LinkPolicy::refuse)) report(*failure);
 }
 
 }  // namespace dawnlet

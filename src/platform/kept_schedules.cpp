@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "log/private_files.h"
+#include "files/private_folders.h"
+#include "files/whole_file.h"
 #include "model/stored_schedules.h"
 
 namespace dawnlet {
@@ -52,26 +53,20 @@ std::variant<std::filesystem::path, KeepAsideError> keepUndecodableSchedules(con
     if (folder.empty()) return KeepAsideError{"no home folder to keep them in"};
     if (const int error = createPrivateFolders(folder); error != 0) return KeepAsideError{failureText(folder, error)};
 
-    std::string temporary = (folder / ".schedules-unreadable-XXXXXX").string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return KeepAsideError{failureText(folder, errno)};
-    int error = writeAll(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    // Some file systems report a failed write only at close.
-    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error != 0) {
-        static_cast<void>(::unlink(temporary.c_str()));
-        return KeepAsideError{failureText(temporary, error)};
-    }
+    auto written = writeNewFile((folder / ".schedules-unreadable-XXXXXX").string(), bytes, 0600);
+    if (const FileFailure* failure = std::get_if<FileFailure>(&written)) return KeepAsideError{failure->text()};
+    const std::filesystem::path& temporary = std::get<std::filesystem::path>(written);
 
     const std::filesystem::path wanted = folder / keptSchedulesFileName(now, calendar);
+    int error = 0;
     for (int number = 1; number <= kMostCopiesPerSecond; ++number) {
         const std::filesystem::path target = numbered(wanted, number);
         error = moveWithoutReplacing(temporary, target);
         if (error == EEXIST) continue;
         if (error != 0) break;
-        // The new name reaches the disk with the folder.
-        syncFolder(folder);
+        // The new name reaches the disk with the folder; the copy is whole
+        // whether or not it does.
+        static_cast<void>(syncFolder(folder));
         return target;
     }
     static_cast<void>(::unlink(temporary.c_str()));

@@ -1,12 +1,9 @@
 #include "platform/launch_snapshot.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -15,6 +12,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "files/owned_fd.h"
+#include "files/whole_file.h"
 #include "model/stored_schedules.h"
 #include "platform/trimmed.h"
 #include "platform/user_folders.h"
@@ -24,13 +23,10 @@
 namespace dawnlet {
 namespace {
 
+// The system's own files are followed through links (/etc/os-release
+// usually is one); a FIFO in their place is not waited on.
 std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return text.str();
+    return readOwnFile(path, LinkPolicy::follow, kSystemFileLimit).bytes;
 }
 
 std::optional<std::string> readLink(const std::filesystem::path& link) {
@@ -157,35 +153,23 @@ std::vector<InstalledCopy> findInstalledCopies(std::string_view executableName,
 
 std::optional<std::string> readVersionMarker(const std::filesystem::path& file) {
     // O_NONBLOCK: a FIFO put in place of a copy must not hang the launch.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    const OwnedFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     // A marker cut by a chunk's end is found whole in the next one, which
     // starts this many bytes earlier.
     constexpr std::size_t kOverlap = 256;
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::string buffer;
     std::optional<std::string> found;
-    std::array<char, 65536> block{};
     bool done = false;
     while (!done && !found) {
-        while (buffer.size() < kChunk) {
-            const ssize_t got = ::read(fd, block.data(), block.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                done = true;
-                break;
-            }
-            buffer.append(block.data(), static_cast<std::size_t>(got));
-        }
+        // Short of a full chunk, the file has ended or failed to read.
+        done = readUpTo(fd.get(), kChunk - buffer.size(), buffer) != 0 || buffer.size() < kChunk;
         found = findVersionMarker(buffer);
         if (buffer.size() > kOverlap) buffer.erase(0, buffer.size() - kOverlap);
     }
-    ::close(fd);
     return found;
 }
 

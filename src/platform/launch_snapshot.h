@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ namespace dawnlet {
 [[nodiscard]] LaunchSnapshot gatherLaunchSnapshot(const SettingsStore& store, const LoginItemService& loginItem);
 
 // The pieces, with their sources passed in so tests can point them elsewhere.
+
+// The most read of a system file the report quotes (os-release, the DMI
+// product name, a process's command name), each a few hundred bytes at most:
+// whatever stands in their place costs no more memory than this.
+inline constexpr std::size_t kSystemFileLimit = 65536;
 
 // PRETTY_NAME of an os-release text (quotes and escapes undone); nothing when
 // the text has none.

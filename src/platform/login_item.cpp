@@ -12,7 +12,9 @@
 #include <QByteArrayView>
 
 #include "build_info.h"
-#include "log/private_files.h"
+#include "files/owned_fd.h"
+#include "files/private_folders.h"
+#include "files/whole_file.h"
 #include "platform/user_folders.h"
 
 namespace dawnlet {
@@ -23,7 +25,7 @@ namespace {
 constexpr std::string_view kAmbiguous = "%\\'\"`$";
 
 // Ours is a few hundred bytes; anything near this is something else.
-constexpr off_t kLongestEntry = 1 << 20;
+constexpr std::size_t kLongestEntry = 1 << 20;
 
 // The system's message with what it was about, so that the alert names the
 // place to look: "Can't write /home/ann/.config/autostart/...: Permission denied".
@@ -36,15 +38,6 @@ LoginItemError systemError(std::string_view failed, const std::filesystem::path&
 // ".org.dawnlet.Dawnlet.desktop.XXXXXX", the X made unique by mkostemp.
 std::string temporaryPrefix(const std::filesystem::path& entry) { return "." + entry.filename().string() + "."; }
 constexpr std::string_view kTemporarySuffix = "XXXXXX";
-
-// Writes all of `text` to `fd`, makes it durable and closes it; 0 or errno.
-int writeAndClose(int fd, std::string_view text) {
-    int error = writeAll(fd, text);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    // Some file systems report a failed write only at close.
-    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    return error;
-}
 
 }  // namespace
 
@@ -112,21 +105,18 @@ bool XdgAutostartLoginItem::isEnabled() const {
     if (entry_.empty()) return false;
     // O_NONBLOCK: a FIFO in the entry's place would otherwise hold the
     // program at launch until some other process opened it for writing.
-    const int fd = ::open(entry_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    OwnedFd fd(::open(entry_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) return false;
     struct stat info {};
     std::string text;
     const char* refusal = nullptr;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         refusal = "not a regular file";
-    } else if (info.st_size > kLongestEntry) {
+    } else if (static_cast<std::size_t>(info.st_size) > kLongestEntry) {
         refusal = "too large for an autostart entry";
-    } else {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
-        text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    } else if (readUpTo(fd.get(), kLongestEntry, text) != 0) {
+        text.clear();
     }
-    ::close(fd);
     if (refusal != nullptr) {
         std::string line = entry_.string() + ": " + refusal + ", so Open at Login reads off";
         // Asked at every activation of the window; once is enough to find it.
@@ -184,23 +174,23 @@ std::optional<LoginItemError> XdgAutostartLoginItem::writeEntry() const {
         return systemError("Can't create the folder", folder, error);
     }
 
-    std::string temporary = (folder / (temporaryPrefix(entry_) + std::string(kTemporarySuffix))).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return systemError("Can't write", entry_, errno);
-    int error = ::fchmod(fd, 0644) != 0 ? errno : 0;
-    if (error != 0) {
-        ::close(fd);
-    } else {
-        error = writeAndClose(fd, std::get<std::string>(text));
+    // Not replaceFileWhole: whatever stands in the entry's place, a link
+    // included, gives way to our entry, and the temporary name is one that
+    // no session reads as an entry.
+    auto written = writeNewFile((folder / (temporaryPrefix(entry_) + std::string(kTemporarySuffix))).string(),
+                                std::get<std::string>(text), 0644);
+    if (const FileFailure* failure = std::get_if<FileFailure>(&written)) {
+        return systemError("Can't write", entry_, failure->error);
     }
-    if (error == 0 && ::rename(temporary.c_str(), entry_.c_str()) != 0) error = errno;
-    if (error != 0) {
+    const std::filesystem::path& temporary = std::get<std::filesystem::path>(written);
+    if (::rename(temporary.c_str(), entry_.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temporary.c_str());
         return systemError("Can't write", entry_, error);
     }
     // The rename itself must survive a power cut too; a failure here leaves
     // a good entry, at worst the older one.
-    syncFolder(folder);
+    static_cast<void>(syncFolder(folder));
     return std::nullopt;
 }
 

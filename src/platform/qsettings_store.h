@@ -8,14 +8,14 @@
 #include <QByteArray>
 #include <QVariant>
 
-#include "log/private_files.h"
+#include "files/whole_file.h"
 #include "platform/settings_store.h"
 
 namespace dawnlet {
 
 struct StoreOptions {
     // A link in the file's place: followed for the settings file, refused
-    // for the state files (log/private_files.h).
+    // for the state files (files/whole_file.h).
     LinkPolicy links = LinkPolicy::follow;
     // Told when a write fails, once until a write succeeds again, with one
     // line for the log:

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace dawnlet {
 namespace {
@@ -47,11 +48,13 @@ std::unique_ptr<UnixQuitSignals> UnixQuitSignals::install(QObject* parent) {
     for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
         ::sigaction(kQuitSignals[i], &action, &previous[i]);
     }
-    return std::unique_ptr<UnixQuitSignals>(new UnixQuitSignals(ends[0], parent));
+    return std::unique_ptr<UnixQuitSignals>(new UnixQuitSignals(OwnedFd(ends[0]), parent));
 }
 
-UnixQuitSignals::UnixQuitSignals(int readEnd, QObject* parent)
-    : QuitSignals(parent), readEnd_(readEnd), notifier_(new QSocketNotifier(readEnd, QSocketNotifier::Read, this)) {
+UnixQuitSignals::UnixQuitSignals(OwnedFd readEnd, QObject* parent)
+    : QuitSignals(parent),
+      readEnd_(std::move(readEnd)),
+      notifier_(new QSocketNotifier(readEnd_.get(), QSocketNotifier::Read, this)) {
     connect(notifier_, &QSocketNotifier::activated, this, &UnixQuitSignals::drain);
 }
 
@@ -59,17 +62,18 @@ UnixQuitSignals::~UnixQuitSignals() {
     for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
         ::sigaction(kQuitSignals[i], &previous[i], nullptr);
     }
-    const int fd = writeEnd.exchange(-1);
-    ::close(fd);
+    // The handler holds the write end as a plain number; once it reads -1,
+    // the end is ours alone to close.
+    static_cast<void>(OwnedFd(writeEnd.exchange(-1)).close());
     notifier_->setEnabled(false);
-    ::close(readEnd_);
+    static_cast<void>(readEnd_.close());
 }
 
 void UnixQuitSignals::drain() {
     std::array<unsigned char, 16> bytes{};
     int last = 0;
     for (;;) {
-        const auto count = ::read(readEnd_, bytes.data(), bytes.size());
+        const auto count = ::read(readEnd_.get(), bytes.data(), bytes.size());
         if (count <= 0) {
             break;
         }

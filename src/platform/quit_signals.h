@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "files/owned_fd.h"
+
 class QSocketNotifier;
 
 namespace dawnlet {
@@ -34,10 +36,10 @@ public:
     ~UnixQuitSignals() override;
 
 private:
-    UnixQuitSignals(int readEnd, QObject* parent);
+    UnixQuitSignals(OwnedFd readEnd, QObject* parent);
     void drain();
 
-    int readEnd_;
+    OwnedFd readEnd_;
     QSocketNotifier* notifier_;
 };
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "files/owned_fd.h"
 #include "platform/user_folders.h"
 
 namespace dawnlet {
@@ -47,20 +48,13 @@ class ClaimLock {
 public:
     explicit ClaimLock(const QString& path)
         : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {}
-    ~ClaimLock() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    ClaimLock(const ClaimLock&) = delete;
-    ClaimLock& operator=(const ClaimLock&) = delete;
 
     [[nodiscard]] bool acquire(std::chrono::milliseconds patience) const {
-        if (fd_ < 0) {
+        if (!fd_.valid()) {
             return false;
         }
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 return false;
             }
@@ -73,7 +67,7 @@ public:
     }
 
 private:
-    int fd_;
+    OwnedFd fd_;
 };
 
 void drop(QLocalSocket* socket) {

@@ -21,20 +21,6 @@ std::optional<WallClockTimer> WallClockTimer::create() {
     return WallClockTimer(fd);
 }
 
-WallClockTimer::~WallClockTimer() {
-    if (fd_ >= 0) close(fd_);
-}
-
-WallClockTimer::WallClockTimer(WallClockTimer&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-WallClockTimer& WallClockTimer::operator=(WallClockTimer&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 bool WallClockTimer::setAlarm(Instant when) {
     const std::int64_t micros = when.time_since_epoch().count();
     itimerspec due{};
@@ -46,41 +32,25 @@ bool WallClockTimer::setAlarm(Instant when) {
         due.it_value.tv_nsec = 1;
     }
     // Cancel-on-set makes a step of the wall clock wake us as well.
-    return timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr) == 0;
+    return timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr) == 0;
 }
 
 void WallClockTimer::acknowledge() {
     // ECANCELED tells of a clock step; either way the caller looks again.
     std::uint64_t expirations = 0;
-    while (read(fd_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+    while (read(fd_.get(), &expirations, sizeof expirations) < 0 && errno == EINTR) {
     }
 }
 
 std::optional<ChangeWatch> ChangeWatch::create(std::vector<WatchedFolder> folders) {
     const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    return ChangeWatch(fd, std::move(folders));
+    return ChangeWatch(OwnedFd(fd), std::move(folders));
 }
 
-ChangeWatch::ChangeWatch(int fd, std::vector<WatchedFolder> folders) : fd_(fd) {
+ChangeWatch::ChangeWatch(OwnedFd fd, std::vector<WatchedFolder> folders) : fd_(std::move(fd)) {
     for (WatchedFolder& folder : folders) entries_.push_back(Entry{std::move(folder), -1});
     addMissingWatches();
-}
-
-ChangeWatch::~ChangeWatch() {
-    if (fd_ >= 0) close(fd_);
-}
-
-ChangeWatch::ChangeWatch(ChangeWatch&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), entries_(std::move(other.entries_)) {}
-
-ChangeWatch& ChangeWatch::operator=(ChangeWatch&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        entries_ = std::move(other.entries_);
-    }
-    return *this;
 }
 
 void ChangeWatch::addMissingWatches() {
@@ -90,7 +60,7 @@ void ChangeWatch::addMissingWatches() {
                                     IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
     for (Entry& entry : entries_) {
         if (entry.descriptor >= 0) continue;
-        entry.descriptor = inotify_add_watch(fd_, entry.watched.folder.c_str(), kMask | IN_ONLYDIR);
+        entry.descriptor = inotify_add_watch(fd_.get(), entry.watched.folder.c_str(), kMask | IN_ONLYDIR);
     }
 }
 
@@ -98,7 +68,7 @@ bool ChangeWatch::takeChanges() {
     bool changed = false;
     alignas(inotify_event) std::array<char, 4096> buffer{};
     while (true) {
-        const ssize_t length = read(fd_, buffer.data(), buffer.size());
+        const ssize_t length = read(fd_.get(), buffer.data(), buffer.size());
         if (length < 0 && errno == EINTR) continue;
         if (length <= 0) break;
         for (ssize_t at = 0; at < length;) {
@@ -116,7 +86,7 @@ bool ChangeWatch::takeChanges() {
                     // Renamed away, the folder is no longer the one at its
                     // path: what is written there from now on goes into
                     // whatever folder takes the name.
-                    static_cast<void>(inotify_rm_watch(fd_, entry.descriptor));
+                    static_cast<void>(inotify_rm_watch(fd_.get(), entry.descriptor));
                     entry.descriptor = -1;
                     changed = true;
                 } else if ((event.mask & (IN_DELETE_SELF | IN_IGNORED)) != 0) {
@@ -144,7 +114,7 @@ void ChangeWatch::rewatch(const std::filesystem::path& folder) {
         const int previous = entry.descriptor;
         entry.descriptor = -1;
         addMissingWatches();
-        if (entry.descriptor != previous) static_cast<void>(inotify_rm_watch(fd_, previous));
+        if (entry.descriptor != previous) static_cast<void>(inotify_rm_watch(fd_.get(), previous));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/owned_fd.h"
 #include "time/calendar.h"
 
 namespace dawnlet {
@@ -20,13 +21,8 @@ public:
     // Nothing where the kernel lacks the interface (before Linux 2.6.25, or
     // a sandbox that forbids it).
     [[nodiscard]] static std::optional<WallClockTimer> create();
-    ~WallClockTimer();
-    WallClockTimer(WallClockTimer&& other) noexcept;
-    WallClockTimer& operator=(WallClockTimer&& other) noexcept;
-    WallClockTimer(const WallClockTimer&) = delete;
-    WallClockTimer& operator=(const WallClockTimer&) = delete;
 
-    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] int fd() const { return fd_.get(); }
     // Fires at `when`, replacing the instant set before; an instant already
     // past fires at once. False when the kernel refused.
     [[nodiscard]] bool setAlarm(Instant when);
@@ -35,7 +31,7 @@ public:
 
 private:
     explicit WallClockTimer(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    OwnedFd fd_;
 };
 
 // Which names in which folders to watch.
@@ -55,13 +51,8 @@ struct WatchedFolder {
 class ChangeWatch {
 public:
     [[nodiscard]] static std::optional<ChangeWatch> create(std::vector<WatchedFolder> folders);
-    ~ChangeWatch();
-    ChangeWatch(ChangeWatch&& other) noexcept;
-    ChangeWatch& operator=(ChangeWatch&& other) noexcept;
-    ChangeWatch(const ChangeWatch&) = delete;
-    ChangeWatch& operator=(const ChangeWatch&) = delete;
 
-    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] int fd() const { return fd_.get(); }
     // Reads what is pending without waiting; true when a watched name
     // changed (or the kernel dropped events, so that one may have).
     [[nodiscard]] bool takeChanges();
@@ -71,11 +62,11 @@ private:
         WatchedFolder watched;
         int descriptor = -1;
     };
-    ChangeWatch(int fd, std::vector<WatchedFolder> folders);
+    ChangeWatch(OwnedFd fd, std::vector<WatchedFolder> folders);
     void addMissingWatches();
     void rewatch(const std::filesystem::path& folder);
 
-    int fd_ = -1;
+    OwnedFd fd_;
     std::vector<Entry> entries_;
 };
 

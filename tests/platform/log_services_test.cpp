@@ -1,3 +1,7 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -107,6 +111,34 @@ TEST(MachineModel, ReadsTheTrimmedFirstLine) {
     writeFile(file, " \n");
     EXPECT_EQ(machineModel(file), std::nullopt);
     EXPECT_EQ(machineModel(folder.path() / "missing"), std::nullopt);
+}
+
+TEST(MachineModel, ReadsNoMoreOfTheFileThanItsFirst64KiB) {
+    TemporaryFolder folder;
+    const fs::path file = folder.path() / "product_name";
+    writeFile(file, std::string(10'000'000, 'x'));
+    const auto model = machineModel(file);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->size(), 65'536U);
+}
+
+TEST(MachineModel, AFifoInTheFilesPlaceIsNotWaitedOn) {
+    TemporaryFolder folder;
+    const fs::path fifo = folder.path() / "product_name";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(machineModel(fifo) ? 1 : 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(child, &status, WNOHANG) != child) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "still reading " << fifo << " after 5 s";
+        }
+        ::usleep(20'000);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(CopySearchFolders, TakesAbsolutePathEntriesThenTheUsualFoldersOnce) {

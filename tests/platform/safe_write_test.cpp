@@ -1,9 +1,8 @@
-// The settings file is replaced whole or not at all: a full disk (made here
-// with a file-size limit) must leave the old file as it was, say so once,
-// and let the next write try again. What is written must read back in
+// The settings file is replaced whole or not at all (files/whole_file.h): a
+// full disk (made here with a file-size limit) must leave the old file as it
+// was, say so once, and let the next write try again. What is written must read back in
 // QSettings exactly as QSettings' own writer would have it.
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,9 +28,10 @@
 
 #include <gtest/gtest.h>
 
-#include "log/private_files.h"
+#include "files/whole_file.h"
 #include "platform/ini_text.h"
 #include "platform/qsettings_store.h"
+#include "support/file_size_limit.h"
 #include "support/temporary_folder.h"
 
 namespace dawnlet {
@@ -57,69 +57,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// Files may grow to `bytes` while it lives; past that a write fails with
-// EFBIG instead of killing the process, as on a nearly full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    sighandler_t oldHandler_;
-};
-
-TEST(ReplaceFileWhole, AFullDiskLeavesTheOldFileWholeAndNoCopyBehind) {
-    testing::TemporaryFolder folder;
-    const fs::path file = folder.path() / "Dawnlet.conf";
-    const std::string old = "[General]\nshowMenu=counting\n";
-    writeFile(file, old);
-    const std::string big(20000, 'x');
-    {
-        const FileSizeLimit limit(4096);
-        const auto failure = replaceFileWhole(file, big, LinkPolicy::follow);
-        ASSERT_TRUE(failure);
-        EXPECT_NE(failure->find("File too large"), std::string::npos) << *failure;
-    }
-    EXPECT_EQ(contentOf(file), old);
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"Dawnlet.conf"});
-
-    EXPECT_FALSE(replaceFileWhole(file, big, LinkPolicy::follow));
-    EXPECT_EQ(contentOf(file), big);
-}
-
-TEST(ReplaceFileWhole, KeepsPermissionsAndWritesThroughALinkOnlyWhenAsked) {
-    testing::TemporaryFolder folder;
-    const fs::path target = folder.path() / "dotfiles.conf";
-    writeFile(target, "old\n");
-    ::chmod(target.c_str(), 0640);
-    const fs::path link = folder.path() / "Dawnlet.conf";
-    fs::create_symlink(target.filename(), link);
-
-    const auto refused = replaceFileWhole(link, "refused\n", LinkPolicy::refuse);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(*refused, link.string() + ": a symbolic link, not ours; left alone");
-    EXPECT_EQ(contentOf(target), "old\n");
-
-    EXPECT_FALSE(replaceFileWhole(link, "new\n", LinkPolicy::follow));
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(contentOf(target), "new\n");
-    struct stat info {};
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640U);
-}
-
 TEST(QSettingsStoreOnAFullDisk, KeepsTheOldFileSaysSoOnceAndWritesAtTheNextChange) {
     testing::TemporaryFolder folder;
     const fs::path file = folder.path() / "Dawnlet.conf";
@@ -132,7 +69,7 @@ TEST(QSettingsStoreOnAFullDisk, KeepsTheOldFileSaysSoOnceAndWritesAtTheNextChang
 
     const std::string longer = "[" + std::string(9000, ' ') + "]";
     {
-        const FileSizeLimit limit(1024);
+        const testing::FileSizeLimit limit(1024);
         store.setBytes("schedules", longer);
         store.setText("countdownStart", "07:30");
     }

@@ -1,4 +1,4 @@
-#include "log/private_files.h"
+#include "files/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,66 +13,13 @@
 #include <system_error>
 #include <variant>
 
+#include "files/owned_fd.h"
+#include "files/private_folders.h"
+
 namespace dawnlet {
-
-int createPrivateFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) return 0;
-    if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
-        if (const int parentError = createPrivateFolders(parent); parentError != 0) return parentError;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return std::filesystem::is_directory(folder, error) ? 0 : ENOTDIR;
-}
-
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
-void syncFolder(const std::filesystem::path& folder) {
-    if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        static_cast<void>(::fsync(fd));
-        static_cast<void>(::close(fd));
-    }
-}
 
 std::string failureText(const std::filesystem::path& path, int error) {
     return path.string() + ": " + std::generic_category().message(error);
-}
-
-OwnedFd::~OwnedFd() {
-    static_cast<void>(close());
-}
-
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-    if (this != &other) {
-        static_cast<void>(close());
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int OwnedFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-int OwnedFd::close() {
-    if (fd_ < 0) return 0;
-    const int fd = release();
-    // Linux frees the descriptor even when close is interrupted, so it is
-    // never closed twice.
-    if (::close(fd) != 0 && errno != EINTR) return errno;
-    return 0;
 }
 
 namespace {
@@ -112,7 +59,7 @@ bool looksRandom(std::string_view tail) {
 
 }  // namespace
 
-OwnFileContent readOwnFile(const std::filesystem::path& file, LinkPolicy links) {
+OwnFileContent readOwnFile(const std::filesystem::path& file, LinkPolicy links, std::size_t limit) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
     // writer that never comes.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (links == LinkPolicy::refuse ? O_NOFOLLOW : 0);
@@ -130,17 +77,25 @@ OwnFileContent readOwnFile(const std::filesystem::path& file, LinkPolicy links) 
     if (::fstat(fd.get(), &info) != 0) return {.bytes = std::nullopt, .failure = failureText(file, errno)};
     if (!S_ISREG(info.st_mode)) return {.bytes = std::nullopt, .failure = file.string() + ": " + kNotRegular};
     std::string bytes;
-    std::array<char, 65536> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return {.bytes = std::nullopt, .failure = failureText(file, errno)};
-        }
-        if (got == 0) break;
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    if (const int error = readUpTo(fd.get(), limit, bytes); error != 0) {
+        return {.bytes = std::nullopt, .failure = failureText(file, error)};
     }
     return {.bytes = std::move(bytes), .failure = {}};
+}
+
+std::variant<std::filesystem::path, FileFailure> writeNewFile(std::string pattern, std::string_view bytes,
+                                                              mode_t mode) {
+    OwnedFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd.valid()) return FileFailure{std::filesystem::path(pattern).parent_path(), errno};
+    int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
+    if (error == 0) error = writeAll(fd.get(), bytes);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (const int closeError = fd.close(); error == 0) error = closeError;
+    if (error != 0) {
+        static_cast<void>(::unlink(pattern.c_str()));
+        return FileFailure{std::move(pattern), error};
+    }
+    return std::filesystem::path(std::move(pattern));
 }
 
 std::optional<std::string> replaceFileWhole(const std::filesystem::path& file, std::string_view bytes,
@@ -165,24 +120,16 @@ std::optional<std::string> replaceFileWhole(const std::filesystem::path& file, s
     if (!folder.empty()) {
         if (const int error = createPrivateFolders(folder); error != 0) return failureText(folder, error);
     }
-    std::string temporary = target.string() + ".XXXXXX";
-    OwnedFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) return failureText(folder, errno);
-    int error = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
-    if (error == 0) error = writeAll(fd.get(), bytes);
-    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    if (const int closeError = fd.close(); error == 0) error = closeError;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
+    auto written = writeNewFile(target.string() + ".XXXXXX", bytes, mode);
+    if (const FileFailure* failure = std::get_if<FileFailure>(&written)) return failure->text();
+    const std::filesystem::path& temporary = std::get<std::filesystem::path>(written);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
         static_cast<void>(::unlink(temporary.c_str()));
         return failureText(temporary, error);
     }
     // The new content is in place; what is left is making its name last.
-    OwnedFd folderFd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.valid()) return failureText(folder, errno);
-    // File systems that cannot sync a folder say EINVAL; their renames are
-    // as lasting as they get.
-    if (::fsync(folderFd.get()) != 0 && errno != EINVAL) return failureText(folder, errno);
+    if (const int error = syncFolder(folder); error != 0) return failureText(folder.empty() ? "." : folder, error);
     return std::nullopt;
 }
 
