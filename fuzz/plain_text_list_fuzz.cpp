@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "model/stored_schedules.h"
-#include "platform/ini_byte_string.h"
+#include "platform/readers/ini_byte_string.h"
 #include "time/calendar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

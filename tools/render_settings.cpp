@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "model/stored_schedules.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 #include "settings/open_at_login.h"
 #include "settings/scheduler_view.h"
 #include "support/fake_login_item.h"

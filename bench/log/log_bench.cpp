@@ -7,7 +7,7 @@
 
 #include "log/diagnostic_log.h"
 #include "log/launch_report.h"
-#include "platform/launch_snapshot.h"
+#include "platform/desktop/launch_snapshot.h"
 #include "support/fake_login_item.h"
 #include "support/memory_settings_store.h"
 #include "support/recording_system_log.h"

@@ -18,7 +18,7 @@
 #include "app/settings_window.h"
 #include "model/settings_keys.h"
 #include "model/stored_schedules.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 #include "settings/row_controls.h"
 #include "settings/schedule_list_box.h"
 #include "settings/schedule_row.h"

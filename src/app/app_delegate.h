@@ -14,8 +14,8 @@
 #include "app/main_menu.h"
 #include "app/settings_window.h"
 #include "log/log_sink.h"
-#include "platform/login_item.h"
-#include "platform/settings_store.h"
+#include "platform/desktop/login_item.h"
+#include "platform/store/settings_store.h"
 
 class QProcessEnvironment;
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "menubar/popup_menu.h"
-#include "platform/show_log.h"
+#include "platform/desktop/show_log.h"
 
 namespace dawnlet {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <limits>
 
-#include "platform/saved_frame.h"
+#include "platform/readers/saved_frame.h"
 
 namespace dawnlet {
 namespace {

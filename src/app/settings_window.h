@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 
 #include <QMainWindow>
 class QMenuBar;

@@ -38,7 +38,7 @@ struct ScreenInfo {
 };
 
 // Everything the launch report shows, gathered by the platform layer
-// (platform/launch_snapshot.h) so that the texts are built without it.
+// (platform/desktop/launch_snapshot.h) so that the texts are built without it.
 struct LaunchSnapshot {
     std::string version;         // `versionText` of the running build
     std::string executablePath;  // absolute path of the running executable

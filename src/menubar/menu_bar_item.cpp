@@ -9,13 +9,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "build_info.h"
 #include "clock/countdown.h"
 #include "clock/update_plan.h"
 #include "clock/wake_up.h"
 #include "menubar/status_menu.h"
-#include "platform/tray_logging.h"
-#include "build_info.h"
 #include "model/settings_keys.h"
+#include "platform/tray/tray_logging.h"
 
 namespace dawnlet {
 namespace {

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QTime>
 
-#include "platform/reminder_record.h"
+#include "platform/store/reminder_record.h"
 
 namespace dawnlet {
 

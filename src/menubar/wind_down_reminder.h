@@ -11,8 +11,8 @@
 
 #include "clock/wind_down.h"
 #include "log/log_sink.h"
-#include "platform/desktop_notifications.h"
-#include "platform/settings_store.h"
+#include "platform/notifications/desktop_notifications.h"
+#include "platform/store/settings_store.h"
 #include "time/calendar.h"
 
 namespace dawnlet {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/login_item.h"
+#include "platform/desktop/login_item.h"
 
 class QWidget;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "model/schedule.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 #include "settings/form_clock.h"
 
 class QGridLayout;

@@ -18,8 +18,8 @@
 
 #include "menubar/menu_bar_item.h"
 #include "menubar/window_title.h"
-#include "platform/qsettings_store.h"
-#include "platform/single_instance.h"
+#include "platform/session/single_instance.h"
+#include "platform/store/qsettings_store.h"
 #include "support/fake_status_item.h"
 #include "support/memory_settings_store.h"
 #include "support/recording_log.h"

@@ -1,4 +1,4 @@
-#include "platform/status_item.h"
+#include "platform/tray/status_item.h"
 
 #include <QMenu>
 

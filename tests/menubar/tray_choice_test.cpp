@@ -7,7 +7,7 @@
 
 #include "menubar/menu_bar_item.h"
 #include "menubar/tray_form.h"
-#include "platform/menu_position.h"
+#include "platform/tray/menu_position.h"
 #include "support/fake_status_item.h"
 #include "support/memory_settings_store.h"
 #include "support/recording_log.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "menubar/menu_bar_item.h"
-#include "platform/update_scheduler.h"
+#include "platform/scheduling/update_scheduler.h"
 #include "support/fake_status_item.h"
 #include "support/fake_update_scheduler.h"
 #include "support/memory_settings_store.h"

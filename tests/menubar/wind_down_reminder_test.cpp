@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "menubar/menu_bar_item.h"
-#include "platform/reminder_record.h"
+#include "platform/store/reminder_record.h"
 #include "support/fake_notification_service.h"
 #include "support/fake_status_item.h"
 #include "support/fake_update_scheduler.h"

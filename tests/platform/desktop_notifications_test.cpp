@@ -1,7 +1,7 @@
 // The notification service as a server sees it: a notification server of
 // our own on a private session bus takes the calls and sends the signals,
 // and another program on the bus tries to pass for it.
-#include "platform/desktop_notifications.h"
+#include "platform/notifications/desktop_notifications.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

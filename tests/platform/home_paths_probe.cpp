@@ -2,9 +2,9 @@
 // autostart entry, as they find them in this process's environment.
 #include <cstdio>
 
-#include "platform/login_item.h"
-#include "platform/qsettings_store.h"
-#include "platform/user_folders.h"
+#include "platform/desktop/login_item.h"
+#include "platform/folders/user_folders.h"
+#include "platform/store/qsettings_store.h"
 
 int main() {
     const dawnlet::QSettingsStore store;

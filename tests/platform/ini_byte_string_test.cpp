@@ -1,4 +1,4 @@
-#include "platform/ini_byte_string.h"
+#include "platform/readers/ini_byte_string.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "model/stored_schedules.h"
-#include "platform/qsettings_store.h"
+#include "platform/store/qsettings_store.h"
 
 namespace dawnlet {
 namespace {

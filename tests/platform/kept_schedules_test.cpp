@@ -1,4 +1,4 @@
-#include "platform/kept_schedules.h"
+#include "platform/store/kept_schedules.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/time_helpers.h"
 #include "support/recording_log.h"
+#include "support/time_helpers.h"
 
 namespace dawnlet {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "log/launch_report.h"
 #include "model/stored_schedules.h"
-#include "platform/launch_snapshot.h"
-#include "platform/login_item.h"
-#include "platform/show_log.h"
+#include "platform/desktop/launch_snapshot.h"
+#include "platform/desktop/login_item.h"
+#include "platform/desktop/show_log.h"
 #include "support/fake_login_item.h"
 #include "support/memory_settings_store.h"
 #include "support/recording_file_revealer.h"

@@ -1,4 +1,4 @@
-#include "platform/login_item.h"
+#include "platform/desktop/login_item.h"
 
 #include <csignal>
 #include <fcntl.h>

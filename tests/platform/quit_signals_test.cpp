@@ -1,4 +1,4 @@
-#include "platform/quit_signals.h"
+#include "platform/session/quit_signals.h"
 
 #include <QSignalSpy>
 

@@ -1,11 +1,11 @@
-#include "platform/reminder_record.h"
+#include "platform/store/reminder_record.h"
 
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "platform/qsettings_store.h"
+#include "platform/store/qsettings_store.h"
 #include "support/memory_settings_store.h"
 #include "support/temporary_folder.h"
 

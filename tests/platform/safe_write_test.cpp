@@ -29,8 +29,8 @@
 #include <gtest/gtest.h>
 
 #include "files/whole_file.h"
-#include "platform/ini_text.h"
-#include "platform/qsettings_store.h"
+#include "platform/store/ini_text.h"
+#include "platform/store/qsettings_store.h"
 #include "support/file_size_limit.h"
 #include "support/temporary_folder.h"
 

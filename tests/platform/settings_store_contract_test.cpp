@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qsettings_store.h"
+#include "platform/store/qsettings_store.h"
 #include "support/memory_settings_store.h"
 #include "support/temporary_folder.h"
 

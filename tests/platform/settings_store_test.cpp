@@ -1,4 +1,4 @@
-#include "platform/qsettings_store.h"
+#include "platform/store/qsettings_store.h"
 #include "support/memory_settings_store.h"
 
 #include <sys/wait.h>

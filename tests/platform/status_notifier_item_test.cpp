@@ -1,8 +1,8 @@
 // The tray item as a panel sees it: a watcher of our own on a private
 // session bus records the registration and reads the item and its menu over
 // D-Bus, while a MenuBarItem drives the item with a test clock.
-#include "platform/status_notifier_item.h"
-#include "platform/tray_logging.h"
+#include "platform/tray/dbus/status_notifier_item.h"
+#include "platform/tray/tray_logging.h"
 
 #include <QAction>
 #include <QApplication>

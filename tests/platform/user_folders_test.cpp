@@ -1,4 +1,4 @@
-#include "platform/user_folders.h"
+#include "platform/folders/user_folders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

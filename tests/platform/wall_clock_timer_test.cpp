@@ -1,4 +1,4 @@
-#include "platform/wall_clock_timer.h"
+#include "platform/wall_clock/wall_clock_timer.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/update_scheduler.h"
+#include "platform/scheduling/update_scheduler.h"
 #include "support/qt_test_application.h"
 #include "support/temporary_folder.h"
 #include "time/now.h"

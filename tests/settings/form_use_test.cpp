@@ -25,7 +25,7 @@
 #include "menubar/popup_menu.h"
 #include "model/settings_keys.h"
 #include "model/stored_schedules.h"
-#include "platform/qsettings_store.h"
+#include "platform/store/qsettings_store.h"
 #include "settings/date_time_fields.h"
 #include "settings/form_style.h"
 #include "settings/radio_button.h"

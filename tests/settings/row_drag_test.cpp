@@ -7,7 +7,7 @@
 
 #include "model/settings_keys.h"
 #include "model/stored_schedules.h"
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 #include "settings/list_model.h"
 #include "settings/schedule_list_box.h"
 #include "settings/scheduler_view.h"

@@ -21,8 +21,8 @@
 
 #include "model/settings_keys.h"
 #include "model/stored_schedules.h"
-#include "platform/qsettings_store.h"
-#include "platform/settings_store.h"
+#include "platform/store/qsettings_store.h"
+#include "platform/store/settings_store.h"
 #include "settings/date_time_fields.h"
 #include "settings/form_style.h"
 #include "settings/list_model.h"

@@ -21,8 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "model/stored_schedules.h"
-#include "platform/qsettings_store.h"
-#include "platform/reminder_record.h"
+#include "platform/store/qsettings_store.h"
+#include "platform/store/reminder_record.h"
 #include "time/now.h"
 
 extern char** environ;

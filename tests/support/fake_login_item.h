@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/login_item.h"
+#include "platform/desktop/login_item.h"
 
 namespace dawnlet::testing {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "platform/desktop_notifications.h"
+#include "platform/notifications/desktop_notifications.h"
 
 namespace dawnlet::testing {
 

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "platform/status_item.h"
+#include "platform/tray/status_item.h"
 
 namespace dawnlet::testing {
 

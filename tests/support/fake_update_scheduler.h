@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/update_scheduler.h"
+#include "platform/scheduling/update_scheduler.h"
 
 namespace dawnlet::testing {
 

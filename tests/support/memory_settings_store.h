@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/settings_store.h"
+#include "platform/store/settings_store.h"
 
 namespace dawnlet::testing {
 

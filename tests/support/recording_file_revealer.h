@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/file_manager.h"
+#include "platform/desktop/file_manager.h"
 
 namespace dawnlet::testing {
 

@@ -1,0 +1,554 @@
+#include "platform/tray/dbus/status_notifier_item.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDBusVariant>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPoint>
+#include <QTimer>
+
+#include "platform/tray/dbus/dbus_menu.h"
+#include "platform/tray/menu_position.h"
+#include "platform/tray/tray_logging.h"
+
+namespace dawnlet {
+
+namespace {
+
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kMenuPath = QStringLiteral("/MenuBar");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+int nextItemNumber() {
+    static int number = 0;
+    return ++number;
+}
+
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
+const QString kColourScheme = QStringLiteral("color-scheme");
+// A portal started on demand may take a moment; nothing waits for it.
+constexpr int kPortalTimeoutMs = 3000;
+
+// The name a process goes by: its comm, or the executable's file name when
+// the comm is cut at 15 characters (as "notification-ar" would be).
+QString processName(quint32 pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    QString name;
+    if (comm.open(QIODevice::ReadOnly)) {
+        name = QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+    if (name.size() >= 15 && exe.startsWith(name)) {
+        return exe;
+    }
+    return name.isEmpty() ? exe : name;
+}
+
+// The portal's Read wraps the value in one variant more than ReadOne.
+TrayContext::Scheme schemeOf(QVariant value) {
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    bool ok = false;
+    const uint scheme = value.toUInt(&ok);
+    if (!ok) {
+        return TrayContext::Scheme::unknown;
+    }
+    // 1 prefers dark, 2 prefers light, 0 says nothing.
+    return scheme == 1 ? TrayContext::Scheme::dark
+                       : scheme == 2 ? TrayContext::Scheme::light : TrayContext::Scheme::unknown;
+}
+
+DBusImageList dbusImages(const QList<QImage>& images) {
+    DBusImageList list;
+    for (const QImage& image : images) {
+        if (!image.isNull()) {
+            list.append(toDBusImage(image));
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+// What the bus sees at /StatusNotifierItem; the state lives in the item.
+class NotifierObject final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(dawnlet::DBusImageList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ empty)
+    Q_PROPERTY(dawnlet::DBusImageList OverlayIconPixmap READ noImages)
+    Q_PROPERTY(QString AttentionIconName READ empty)
+    Q_PROPERTY(dawnlet::DBusImageList AttentionIconPixmap READ noImages)
+    Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(dawnlet::DBusToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+
+public:
+    explicit NotifierObject(StatusNotifierItem& item) : item_(item) {}
+
+    [[nodiscard]] QString category() const { return QStringLiteral("ApplicationStatus"); }
+    [[nodiscard]] QString id() const { return item_.identity().id; }
+    [[nodiscard]] QString title() const { return item_.identity().title; }
+    [[nodiscard]] QString status() const {
+        return item_.isVisible() ? QStringLiteral("Active") : QStringLiteral("Passive");
+    }
+    [[nodiscard]] int windowId() const { return 0; }
+    [[nodiscard]] QString empty() const { return {}; }
+    [[nodiscard]] QString iconName() const { return item_.iconName(); }
+    [[nodiscard]] QString iconThemePath() const { return item_.iconThemePath(); }
+    [[nodiscard]] DBusImageList iconPixmap() const { return item_.iconPixmaps(); }
+    [[nodiscard]] DBusImageList noImages() const { return {}; }
+    [[nodiscard]] DBusToolTip toolTip() const { return item_.toolTip(); }
+    [[nodiscard]] bool itemIsMenu() const { return true; }
+    [[nodiscard]] QDBusObjectPath menu() const { return QDBusObjectPath(kMenuPath); }
+    [[nodiscard]] QString label() const { return item_.label(); }
+    [[nodiscard]] QString labelGuide() const { return item_.labelGuide(); }
+
+public slots:
+    // A click opens the menu, as everywhere else. ItemIsMenu stays true:
+    // the menu is all the item offers, and hosts that honour it open the
+    // menu themselves, next to the icon, which no point we are told beats.
+    void Activate(int x, int y) { item_.popUpMenu(x, y); }
+    void ContextMenu(int x, int y) { item_.popUpMenu(x, y); }
+    void SecondaryActivate(int /*x*/, int /*y*/) {}
+    void Scroll(int /*delta*/, const QString& /*orientation*/) {}
+    void ProvideXdgActivationToken(const QString& /*token*/) {}
+
+signals:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewMenu();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
+
+private:
+    StatusNotifierItem& item_;
+};
+
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity)
+    : bus_(std::move(bus)),
+      identity_(std::move(identity)),
+      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(nextItemNumber())) {
+    registerDBusTrayTypes();
+    object_ = std::make_unique<NotifierObject>(*this);
+    menu_ = std::make_unique<DBusMenuExporter>(bus_, kMenuPath);
+    const bool exported = bus_.isConnected() && menu_->isExported() &&
+                          bus_.registerObject(kItemPath, object_.get(),
+                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                                  QDBusConnection::ExportAllProperties);
+    // After the constructor, so that the owner can connect and set its state
+    // before anyone hears of the item.
+    QTimer::singleShot(0, this, [this, exported] {
+        if (!exported) {
+            qCDebug(trayLog) << "Plain tray icon:" << (bus_.isConnected() ? "the item could not be exported"
+                                                                           : "no session bus");
+            emit unavailable();
+        } else if (visible_) {
+            announce();
+        }
+    });
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    withdraw();
+    bus_.unregisterObject(kItemPath);
+}
+
+void StatusNotifierItem::setVisible(bool visible) {
+    if (visible == visible_) {
+        return;
+    }
+    visible_ = visible;
+    if (visible) {
+        announce();
+    } else {
+        withdraw();
+    }
+}
+
+void StatusNotifierItem::setImage(const QImage& image) {
+    // Converted only when asked for: with panel images set, it is never sent.
+    if (image == image_) {
+        return;
+    }
+    image_ = image;
+    if (panelImages_.isEmpty()) {
+        iconChanged();
+    }
+}
+
+void StatusNotifierItem::iconChanged() {
+    // Images and name change together; hosts fetch everything on each
+    // signal, so one signal per turn of the event loop does.
+    if (!announced_ || iconChangePending_) {
+        return;
+    }
+    iconChangePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        iconChangePending_ = false;
+        if (announced_) {
+            emit object_->NewIcon();
+        }
+    });
+}
+
+void StatusNotifierItem::setPanelImages(const QList<QImage>& images) {
+    DBusImageList list = dbusImages(images);
+    if (list == panelImages_) {
+        return;
+    }
+    panelImages_ = std::move(list);
+    iconChanged();
+}
+
+void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
+    if (label == label_ && guide == guide_) {
+        return;
+    }
+    label_ = label;
+    guide_ = guide;
+    if (announced_) {
+        emit object_->XAyatanaNewLabel(label_, guide_);
+    }
+}
+
+void StatusNotifierItem::setIconName(const QString& name, const QString& themePath) {
+    if (name == iconName_ && themePath == iconThemePath_) {
+        return;
+    }
+    iconName_ = name;
+    iconThemePath_ = themePath;
+    iconChanged();
+}
+
+void StatusNotifierItem::setAccessibilityLabel(const QString& label) {
+    if (label == toolTipTitle_) {
+        return;
+    }
+    toolTipTitle_ = label;
+    if (announced_) {
+        emit object_->NewToolTip();
+    }
+}
+
+void StatusNotifierItem::setMenu(QMenu* menu) {
+    qmenu_ = menu;
+    menu_->setMenu(menu);
+}
+
+DBusImageList StatusNotifierItem::iconPixmaps() const {
+    return panelImages_.isEmpty() ? dbusImages({image_}) : panelImages_;
+}
+
+DBusToolTip StatusNotifierItem::toolTip() const {
+    return DBusToolTip{{}, {}, toolTipTitle_, {}};
+}
+
+void StatusNotifierItem::popUpMenu(int x, int y) {
+    if (!qmenu_) {
+        return;
+    }
+    // Wayland keeps the pointer from programs; there QCursor answers with
+    // a stale point of our own windows.
+    std::optional<QPoint> pointer;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        pointer = QCursor::pos();
+    }
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->geometry());
+    }
+    const QPoint at = menuPosition(QPoint(x, y), pointer, screens);
+    // From the event loop: the host is waiting for our reply.
+    QTimer::singleShot(0, qmenu_.data(), [menu = qmenu_, at] {
+        if (menu && !menu->isVisible()) {
+            menu->popup(at);
+        }
+    });
+}
+
+void StatusNotifierItem::announce() {
+    if (!announced_) {
+        if (!bus_.registerService(serviceName_)) {
+            qCDebug(trayLog) << "Plain tray icon: the bus refused the name" << serviceName_;
+            emit unavailable();
+            return;
+        }
+        announced_ = true;
+    }
+    registerWithWatcher();
+}
+
+void StatusNotifierItem::withdraw() {
+    // Watchers forget an item whose name goes; there is no call to leave.
+    if (announced_) {
+        announced_ = false;
+        bus_.unregisterService(serviceName_);
+    }
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    if (!announced_) {
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kStatusNotifierWatcherService), kWatcherPath,
+                                       QString::fromLatin1(kStatusNotifierWatcherService),
+                                       QStringLiteral("RegisterStatusNotifierItem"));
+    call << serviceName_;
+    // Never wait on a panel: it may be busy, or be us in a test.
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (finished->isError()) {
+            qCDebug(trayLog) << "Plain tray icon: the watcher refused the item:" << finished->error().message();
+            emit unavailable();
+        }
+    });
+}
+
+SwitchingStatusItem::SwitchingStatusItem(QDBusConnection bus, StatusNotifierIdentity identity,
+                                         StatusItemFactory fallback)
+    : bus_(std::move(bus)), identity_(std::move(identity)), fallback_(std::move(fallback)) {
+    bool watcherPresent = false;
+    if (bus_.isConnected()) {
+        watcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(kStatusNotifierWatcherService), bus_,
+                                                         QDBusServiceWatcher::WatchForOwnerChange);
+        connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &SwitchingStatusItem::watcherChanged);
+        if (const QDBusConnectionInterface* daemon = bus_.interface()) {
+            watcherPresent = daemon->isServiceRegistered(QString::fromLatin1(kStatusNotifierWatcherService));
+        }
+    }
+    if (watcherPresent) {
+        useNotifier();
+        identifyWatcher({});
+    } else {
+        useFallback();
+    }
+    if (bus_.isConnected()) {
+        bus_.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
+                     SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+        readColourScheme();
+    }
+}
+
+SwitchingStatusItem::~SwitchingStatusItem() {
+    if (current_) {
+        current_->setMenu(nullptr);
+    }
+}
+
+void SwitchingStatusItem::setVisible(bool visible) {
+    visible_ = visible;
+    current_->setVisible(visible);
+}
+
+void SwitchingStatusItem::setImage(const QImage& image) {
+    image_ = image;
+    current_->setImage(image);
+}
+
+void SwitchingStatusItem::setPanelImages(const QList<QImage>& images) {
+    panelImages_ = images;
+    current_->setPanelImages(images);
+}
+
+void SwitchingStatusItem::setLabel(const QString& label, const QString& guide) {
+    label_ = label;
+    guide_ = guide;
+    current_->setLabel(label, guide);
+}
+
+void SwitchingStatusItem::setIconName(const QString& name, const QString& themePath) {
+    iconName_ = name;
+    iconThemePath_ = themePath;
+    current_->setIconName(name, themePath);
+}
+
+void SwitchingStatusItem::setAccessibilityLabel(const QString& label) {
+    accessibilityLabel_ = label;
+    current_->setAccessibilityLabel(label);
+}
+
+void SwitchingStatusItem::setMenu(QMenu* menu) {
+    menu_ = menu;
+    current_->setMenu(menu);
+}
+
+std::optional<QRect> SwitchingStatusItem::geometry() const {
+    return current_->geometry();
+}
+
+TrayContext SwitchingStatusItem::context() const {
+    TrayContext context = notifier_ ? watcherContext_ : current_->context();
+    context.scheme = scheme_;
+    return context;
+}
+
+void SwitchingStatusItem::identifyWatcher(const QString& owner) {
+    watcherContext_ = TrayContext{.kind = TrayContext::Kind::statusNotifier, .watcher = owner, .process = {}, .scheme = {}};
+    QDBusMessage call = QDBusMessage::createMethodCall(kBusService, QStringLiteral("/org/freedesktop/DBus"),
+                                                       kBusService, owner.isEmpty()
+                                                                        ? QStringLiteral("GetNameOwner")
+                                                                        : QStringLiteral("GetConnectionUnixProcessID"));
+    call << (owner.isEmpty() ? QString::fromLatin1(kStatusNotifierWatcherService) : owner);
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, owner](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        // A newer watcher has come meanwhile, or the notifier has gone.
+        if (!notifier_ || watcherContext_.watcher != owner || watcherContext_.process) {
+            return;
+        }
+        const QDBusMessage reply = finished->reply();
+        const QVariant answer = reply.arguments().value(0);
+        if (owner.isEmpty() && reply.type() == QDBusMessage::ReplyMessage && !answer.toString().isEmpty()) {
+            identifyWatcher(answer.toString());
+            return;
+        }
+        watcherContext_.process =
+            reply.type() == QDBusMessage::ReplyMessage && !owner.isEmpty() ? processName(answer.toUInt()) : QString();
+        qCDebug(trayLog) << "The watcher" << owner << "belongs to"
+                         << (watcherContext_.process->isEmpty() ? QStringLiteral("an unknown process")
+                                                                : *watcherContext_.process);
+        emit contextChanged();
+    });
+}
+
+void SwitchingStatusItem::readColourScheme() {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
+    call << kAppearance << kColourScheme;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kPortalTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            setScheme(schemeOf(reply.arguments().value(0)));
+        }
+    });
+}
+
+void SwitchingStatusItem::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+    if (group == kAppearance && key == kColourScheme) {
+        setScheme(schemeOf(value.variant()));
+    }
+}
+
+void SwitchingStatusItem::setScheme(TrayContext::Scheme scheme) {
+    if (scheme != scheme_) {
+        qCDebug(trayLog) << "The desktop's colour scheme:" << static_cast<int>(scheme);
+        scheme_ = scheme;
+        emit contextChanged();
+    }
+}
+
+void SwitchingStatusItem::watcherChanged(const QString& /*service*/, const QString& /*oldOwner*/,
+                                         const QString& newOwner) {
+    if (newOwner.isEmpty()) {
+        if (notifier_) {
+            qCDebug(trayLog) << "Plain tray icon: the watcher left the bus";
+            useFallback();
+        }
+    } else if (notifier_) {
+        // A new watcher in the same instant: it knows nothing of us yet.
+        notifier_->registerWithWatcher();
+        identifyWatcher(newOwner);
+    } else {
+        useNotifier();
+        identifyWatcher(newOwner);
+    }
+}
+
+void SwitchingStatusItem::useNotifier() {
+    auto item = std::make_unique<StatusNotifierItem>(bus_, identity_);
+    notifier_ = item.get();
+    // Queued: the item reports from inside its own reply handling, and is
+    // replaced here.
+    connect(item.get(), &StatusNotifierItem::unavailable, this,
+            [this, weak = QPointer<StatusNotifierItem>(item.get())] {
+                if (weak && weak == notifier_) {
+                    useFallback();
+                }
+            },
+            Qt::QueuedConnection);
+    install(std::move(item));
+}
+
+void SwitchingStatusItem::useFallback() {
+    notifier_ = nullptr;
+    watcherContext_ = {};
+    install(fallback_());
+    emit contextChanged();
+}
+
+void SwitchingStatusItem::install(std::unique_ptr<StatusItem> item) {
+    if (current_) {
+        current_->setMenu(nullptr);
+        // Two items at once would show twice; the old one goes first.
+        current_.reset();
+    }
+    if (!image_.isNull()) {
+        item->setImage(image_);
+    }
+    if (!panelImages_.isEmpty()) {
+        item->setPanelImages(panelImages_);
+    }
+    item->setLabel(label_, guide_);
+    item->setIconName(iconName_, iconThemePath_);
+    if (!accessibilityLabel_.isNull()) {
+        item->setAccessibilityLabel(accessibilityLabel_);
+    }
+    item->setMenu(menu_.data());
+    if (item->isVisible() != visible_) {
+        item->setVisible(visible_);
+    }
+    current_ = std::move(item);
+}
+
+StatusItemFactory switchingStatusItemFactory(QDBusConnection bus, StatusNotifierIdentity identity,
+                                             StatusItemFactory fallback) {
+    return [bus, identity, fallback] { return std::make_unique<SwitchingStatusItem>(bus, identity, fallback); };
+}
+
+StatusItemFactory desktopStatusItemFactory() {
+    return [] {
+        const StatusNotifierIdentity identity{QCoreApplication::applicationName(),
+                                              QGuiApplication::applicationDisplayName()};
+        return std::make_unique<SwitchingStatusItem>(QDBusConnection::sessionBus(), identity,
+                                                     systemTrayItemFactory());
+    };
+}
+
+}  // namespace dawnlet
+
+#include "status_notifier_item.moc"
