@@ -51,8 +51,8 @@ struct StatusNotifierIdentity {
 // stands for the item: it reads the properties below by their interface
 // names, calls the methods spelled as the interface spells them, and relays
 // the signals of the same signature. Properties the item never sets (the
-// overlay and attention icons, the window id) are left out here and read
-// as empty.
+// overlay and attention icons, the window id) are left out here: the
+// adaptor reads them as empty, or 0.
 class StatusNotifierItem final : public StatusItem {
     Q_OBJECT
     Q_PROPERTY(QString Category READ category)
