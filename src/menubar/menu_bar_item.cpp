@@ -134,14 +134,12 @@ std::string positionDescription(const StatusItem& item) {
 }
 
 MenuBarItem::MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSink& log,
-                         NowFunction now, CalendarFunction calendar,
-                         std::unique_ptr<UpdateScheduler> scheduler, QObject* parent)
+                         TimeSource time, std::unique_ptr<UpdateScheduler> scheduler, QObject* parent)
     : QObject(parent),
       makeItem_(std::move(makeItem)),
       store_(store),
       log_(log),
-      now_(std::move(now)),
-      calendar_(std::move(calendar)) {
+      time_(std::move(time)) {
     scheduler_ = scheduler ? scheduler.release() : new EverySecondScheduler;
     scheduler_->setParent(this);
     connect(scheduler_, &UpdateScheduler::updateDue, this, &MenuBarItem::update);
@@ -254,8 +252,8 @@ void MenuBarItem::update() {
     store_.refresh();
     const StoredSettings settings = readStoredSettings(store_);
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
-    const Instant now = now_();
-    const Calendar calendar = calendar_();
+    const Instant now = time_.now();
+    const Calendar calendar = time_.calendar();
     const std::vector<Instant> wakeUps =
         nextWakeUpInstants(decoder_.decode(settings.schedules, now, calendar), now, calendar);
     const Countdown countdown = currentCountdown(settings, wakeUps, now);

@@ -75,11 +75,7 @@ public:
 
 }  // namespace
 
-FormClock systemFormClock() {
-    return {systemNow, [] { return currentCalendar(); }};
-}
-
-SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOptions options, QWidget* parent)
+SchedulerView::SchedulerView(SettingsStore& store, TimeSource clock, SchedulerOptions options, QWidget* parent)
     : QWidget(parent),
       store_(store),
       clock_(std::move(clock)),
