@@ -9,9 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "clock/countdown.h"
-#include "clock/update_plan.h"
-#include "clock/wake_up.h"
+#include "clock/tick.h"
 #include "menubar/status_menu.h"
 #include "platform/tray_logging.h"
 #include "build_info.h"
@@ -254,9 +252,8 @@ void MenuBarItem::update() {
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
     const Instant now = time_.now();
     const Calendar calendar = time_.calendar();
-    const std::vector<Instant> wakeUps =
-        nextWakeUpInstants(decoder_.decode(settings.schedules, now, calendar), now, calendar);
-    const Countdown countdown = currentCountdown(settings, wakeUps, now);
+    const TickView tick = evaluateTick(settings, decoder_.decode(settings.schedules, now, calendar), now, calendar);
+    const Countdown& countdown = tick.countdown;
     if (const auto& failure = decoder_.failure()) reportUndecodable(*settings.schedules, *failure);
 
     std::string summary = visibilitySummary(onlyWhenCounting, countdown);
@@ -301,8 +298,8 @@ void MenuBarItem::update() {
     if (!unchanged) {
         draw(content, form);
     }
-    scheduler_->planUpdate(nextDisplayChange(settings, wakeUps, now, calendar));
-    if (observer_) observer_(Tick{settings, wakeUps, now, calendar});
+    scheduler_->planUpdate(tick.nextChange);
+    if (observer_) observer_(Tick{settings, tick.wakeUps, now, calendar});
 }
 
 void MenuBarItem::setTickObserver(TickObserver observer) {

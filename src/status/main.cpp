@@ -17,8 +17,7 @@
 #include <string_view>
 
 #include "build_info.h"
-#include "clock/update_plan.h"
-#include "clock/wake_up.h"
+#include "clock/tick.h"
 #include "model/stored_schedules.h"
 #include "platform/qsettings_store.h"
 #include "platform/reminder_record.h"
@@ -139,9 +138,10 @@ int run(const Options& options) {
         const dawnlet::StoredSettings settings = dawnlet::readStoredSettings(store);
         const dawnlet::Instant now = dawnlet::systemNow();
         const dawnlet::Calendar calendar = dawnlet::currentCalendar();
-        const std::vector<dawnlet::Instant> wakeUps =
-            dawnlet::nextWakeUpInstants(decoder.decode(settings.schedules, now, calendar), now, calendar);
-        const auto view = dawnlet::evaluateStatus(settings, wakeUps, now, dawnlet::remindedWakeUp(reminderState));
+        // The JSON tooltip names the nearest wake-up even outside the window.
+        const dawnlet::TickView tick = dawnlet::evaluateTick(settings, decoder.decode(settings.schedules, now, calendar),
+                                                             now, calendar, options.json);
+        const auto view = dawnlet::evaluateStatus(settings, tick, dawnlet::remindedWakeUp(reminderState));
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
             if (const int error = print((options.json ? view.jsonLine() : view.plainLine()) + "\n"); error != 0) {
@@ -154,9 +154,7 @@ int run(const Options& options) {
             first = false;
         }
         if (!options.watch) return 0;
-        // The JSON tooltip names the nearest wake-up even outside the window.
-        const dawnlet::Instant next = dawnlet::nextDisplayChange(settings, wakeUps, now, calendar, options.json);
-        if (!waiter.waitUntil(next) || stopRequested) return 0;
+        if (!waiter.waitUntil(tick.nextChange) || stopRequested) return 0;
     }
 }
 
