@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -73,15 +72,14 @@ int outputFailed(int error) {
 
 // Sleeps until what is printed can next change, the settings file, the
 // reminder's state file or the host zone changes, the wall clock is set, or
-// a minute has passed, so that a change missed on an odd filesystem costs
-// no more than that. Without the kernel's wall-clock timer it wakes just
-// after every whole second instead, so that a minute boundary still shows
-// within milliseconds. Watching the output meanwhile lets a bar that closed
+// the tray's safety interval (kAlarmSafetyInterval, a minute) has passed,
+// so that a change missed on an odd filesystem costs no more than that.
+// Without the kernel's wall-clock timer it wakes just after every whole
+// second instead, so that a minute boundary still shows within
+// milliseconds. Watching the output meanwhile lets a bar that closed
 // the pipe end us at once.
 class Waiter {
 public:
-    static constexpr std::chrono::seconds kSafetyInterval{60};
-
     explicit Waiter(std::vector<dawnlet::WatchedFolder> folders)
         : timer_(dawnlet::WallClockTimer::create()),
           watch_(timer_ ? dawnlet::ChangeWatch::create(std::move(folders)) : std::nullopt) {}
@@ -91,7 +89,7 @@ public:
         std::array<pollfd, 3> fds{{{STDOUT_FILENO, 0, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}}};
         timespec untilNextSecond{};
         const timespec* timeout = nullptr;
-        if (timer_ && timer_->setAlarm(std::min(when, dawnlet::systemNow() + kSafetyInterval))) {
+        if (timer_ && timer_->setAlarm(dawnlet::alarmInstant(when, dawnlet::systemNow()))) {
             fds[1].fd = timer_->fd();
             if (watch_) fds[2].fd = watch_->fd();
         } else {
