@@ -68,11 +68,6 @@ void BM_TickHundredSchedules(benchmark::State& state) {
 BENCHMARK(BM_TickHundredSchedules);
 
 // The tick as the tray runs it, with the host zone looked up anew.
-// The tick as a display works it out, the stored list decoded first.
-TickView tickOf(const StoredSettings& settings, const Calendar& calendar) {
-    return evaluateTick(settings, decodeSchedules(settings.schedules, kNow, calendar), kNow, calendar);
-}
-
 void BM_TickTenSchedulesWithZoneLookup(benchmark::State& state) {
     const StoredSettings settings = settingsFor(tenSchedules());
     for (auto _ : state) benchmark::DoNotOptimize(tickOf(settings, currentCalendar()));
