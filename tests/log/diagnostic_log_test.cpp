@@ -53,7 +53,8 @@ protected:
     }
 
     DiagnosticLog makeLog() {
-        return DiagnosticLog({.file = file_, .now = [this] { return now_; }, .calendar = [] { return zone("Europe/Berlin"); },
+        return DiagnosticLog({.file = file_,
+                              .time = {[this] { return now_; }, [] { return zone("Europe/Berlin"); }},
                               .systemLog = systemLog_});
     }
 
@@ -302,7 +303,7 @@ std::vector<Record> logInChild(const fs::path& file, Prepare prepare, std::strin
         ::close(channel[0]);
         if (!prepare()) ::_exit(2);
         auto records = std::make_shared<testing::RecordingSystemLog>();
-        DiagnosticLog log({.file = file, .now = [] { return Instant{}; }, .calendar = Calendar::utc, .systemLog = records});
+        DiagnosticLog log({.file = file, .time = fixedTimeSource(Instant{}, Calendar::utc()), .systemLog = records});
         log.log(message, details);
         std::string out;
         for (const Record& r : records->records) {

@@ -174,7 +174,7 @@ protected:
         item_ = std::make_unique<MenuBarItem>(
             switchingStatusItemFactory(itemBus_, {QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet")},
                                        fakes_.factory()),
-            store_, log_, [this] { return now_; }, [] { return Calendar::utc(); });
+            store_, log_, TimeSource{[this] { return now_; }, [] { return Calendar::utc(); }});
     }
 
     [[nodiscard]] SwitchingStatusItem& switching() const {
@@ -525,7 +525,7 @@ TEST_F(StatusNotifierTest, QuitChosenInThePanelLogsQuit) {
                 return std::make_unique<MenuBarItem>(
                     switchingStatusItemFactory(itemBus_, {QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet")},
                                                fakes_.factory()),
-                    store_, log_, [this] { return now_; }, [] { return Calendar::utc(); });
+                    store_, log_, TimeSource{[this] { return now_; }, [] { return Calendar::utc(); }});
             },
         .showLog = [](const std::optional<std::string>&) {},
         .quitApplication =
