@@ -4,6 +4,7 @@
 
 #include "clock/countdown.h"
 #include "clock/tick.h"
+#include "clock/wake_up.h"
 #include "model/stored_schedules.h"
 #include "support/time_helpers.h"
 
@@ -46,12 +47,15 @@ struct PlanCase {
 
 // What a display shows, as far as the plan must care: the tick's text,
 // visibility and progress step, and the nearest wake-up's text.
+// Asked once a second over many hours, so it works out the two countdowns
+// alone, not the whole tick with its plan.
 std::string looks(const PlanCase& c, const Calendar& calendar, Instant when) {
-    const TickView shown = evaluateTick(c.settings, c.schedules, when, calendar, c.followNearest);
-    const Countdown& tick = shown.countdown;
+    const std::vector<Instant> wakeUps = nextWakeUpInstants(c.schedules, when, calendar);
+    const Countdown tick = currentCountdown(c.settings, wakeUps, when);
     std::string text = tick.text + (tick.show ? " shown " : " hidden ") + std::to_string(badgeProgress(tick.progress));
     if (c.followNearest) {
-        if (const auto& next = shown.nearest) {
+        if (const auto next =
+                nextWakeUpCountdown(wakeUps, when, countdownStartText(c.settings), countdownEndText(c.settings))) {
             text += " next " + next->text;
         }
     }
