@@ -1,8 +1,8 @@
-// What one tray tick costs: a store's worth of settings decoded and every
-// schedule searched, from scratch, as the tray does once a second.
+// What one tray tick costs: a store's worth of settings decoded, every
+// schedule searched and the next change planned, from scratch.
 #include <benchmark/benchmark.h>
 
-#include "clock/countdown.h"
+#include "clock/tick.h"
 #include "clock/wake_up.h"
 #include "model/stored_schedules.h"
 #include "time/host_zone.h"
@@ -45,9 +45,14 @@ StoredSettings settingsFor(const std::vector<ScheduleParameters>& schedules) {
     return settings;
 }
 
+// The tick as a display works it out, the stored list decoded first.
+TickView tickOf(const StoredSettings& settings, const Calendar& calendar) {
+    return evaluateTick(settings, decodeSchedules(settings.schedules, kNow, calendar), kNow, calendar);
+}
+
 void BM_TickTenSchedules(benchmark::State& state) {
     const StoredSettings settings = settingsFor(tenSchedules());
-    for (auto _ : state) benchmark::DoNotOptimize(currentCountdown(settings, kNow, berlin()));
+    for (auto _ : state) benchmark::DoNotOptimize(tickOf(settings, berlin()));
 }
 BENCHMARK(BM_TickTenSchedules);
 
@@ -58,14 +63,14 @@ void BM_TickHundredSchedules(benchmark::State& state) {
         list.insert(list.end(), ten.begin(), ten.end());
     }
     const StoredSettings settings = settingsFor(list);
-    for (auto _ : state) benchmark::DoNotOptimize(currentCountdown(settings, kNow, berlin()));
+    for (auto _ : state) benchmark::DoNotOptimize(tickOf(settings, berlin()));
 }
 BENCHMARK(BM_TickHundredSchedules);
 
 // The tick as the tray runs it, with the host zone looked up anew.
 void BM_TickTenSchedulesWithZoneLookup(benchmark::State& state) {
     const StoredSettings settings = settingsFor(tenSchedules());
-    for (auto _ : state) benchmark::DoNotOptimize(currentCountdown(settings, kNow, currentCalendar()));
+    for (auto _ : state) benchmark::DoNotOptimize(tickOf(settings, currentCalendar()));
 }
 BENCHMARK(BM_TickTenSchedulesWithZoneLookup);
 

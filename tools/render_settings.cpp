@@ -88,7 +88,7 @@ bool render(const QPalette& palette, const QString& path) {
     store.setBytes("schedules", encodeSchedules(sampleSchedules()));
     store.setText("windDownReminder", "true");
     dawnlet::testing::FakeLoginItemService loginItem;
-    SchedulerView form(store, FormClock{sampleMoment, [] { return Calendar::utc(); }},
+    SchedulerView form(store, TimeSource{sampleMoment, [] { return Calendar::utc(); }},
                        {.makeLoginControl = openAtLoginControl(loginItem)});
     form.show();
     QApplication::processEvents();

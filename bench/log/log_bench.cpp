@@ -27,8 +27,7 @@ fs::path temporaryFolder() {
 void BM_LogEntry(benchmark::State& state) {
     const fs::path folder = temporaryFolder();
     DiagnosticLog log({.file = folder / "Dawnlet" / "Dawnlet.log",
-                       .now = systemNow,
-                       .calendar = [] { return currentCalendar(); },
+                       .time = systemTimeSource(),
                        .systemLog = std::make_shared<dawnlet::testing::RecordingSystemLog>()});
     for (auto _ : state) log.log("Show Menu Item: Always, counting down, 05:03 to wake up");
     fs::remove_all(folder);
@@ -42,7 +41,7 @@ void BM_CutBackEntry(benchmark::State& state) {
     const std::string line = "2024-02-01 23:04:05.678 +01:00 Show Menu Item: Always, counting down\n";
     std::string big;
     while (big.size() <= kLogTrimThreshold) big += line;
-    DiagnosticLog log({.file = file, .now = systemNow, .calendar = Calendar::utc,
+    DiagnosticLog log({.file = file, .time = {systemNow, Calendar::utc},
                        .systemLog = std::make_shared<dawnlet::testing::RecordingSystemLog>()});
     for (auto _ : state) {
         state.PauseTiming();

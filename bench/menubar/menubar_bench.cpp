@@ -37,8 +37,8 @@ void RedrawsOverAFiveHourCountdown(benchmark::State& state) {
         store.setBytes("schedules", kDailyAtEight);
         NullLog log;
         Instant now = kWakeUp - std::chrono::seconds{kFirst};
-        MenuBarItem item(trays.factory(), store, log, [&now] { return now; },
-                         [] { return Calendar::utc(); });
+        MenuBarItem item(trays.factory(), store, log,
+                         TimeSource{[&now] { return now; }, [] { return Calendar::utc(); }});
 
         std::int64_t textChanges = 0;
         std::int64_t stepChanges = 0;
@@ -87,8 +87,8 @@ void OneTickWithoutRedraw(benchmark::State& state) {
     store.setBytes("schedules", kDailyAtEight);
     NullLog log;
     const Instant now = kWakeUp - std::chrono::seconds{5 * 3600 + 1800};
-    MenuBarItem item(trays.factory(), store, log, [&now] { return now; },
-                     [] { return Calendar::utc(); });
+    MenuBarItem item(trays.factory(), store, log,
+                     TimeSource{[&now] { return now; }, [] { return Calendar::utc(); }});
     for (auto _ : state) {
         item.update();
     }
@@ -102,7 +102,7 @@ void OneTickWithHostCalendar(benchmark::State& state) {
     testing::MemorySettingsStore store;
     store.setBytes("schedules", kDailyAtEight);
     NullLog log;
-    MenuBarItem item(trays.factory(), store, log, systemNow);
+    MenuBarItem item(trays.factory(), store, log, systemTimeSource());
     for (auto _ : state) {
         item.update();
     }

@@ -31,8 +31,8 @@ namespace {
 const Instant kNow = std::chrono::time_point_cast<std::chrono::microseconds>(
     std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{4});
 
-FormClock fixedClock() {
-    return {[] { return kNow; }, [] { return Calendar::utc(); }};
+TimeSource fixedClock() {
+    return fixedTimeSource(kNow, Calendar::utc());
 }
 
 std::string weeklySchedules(int count) {

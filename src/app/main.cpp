@@ -36,6 +36,7 @@
 #include "settings/open_at_login.h"
 #include "settings/scheduler_view.h"
 #include "time/host_zone.h"
+#include "time/time_source.h"
 
 namespace {
 
@@ -141,8 +142,8 @@ int main(int argc, char* argv[]) {
             [&store, &log, &reminder] {
                 std::unique_ptr<UpdateScheduler> scheduler = makeUpdateScheduler(store.fileName());
                 log.log("Updating the item " + scheduler->description());
-                auto item = std::make_unique<MenuBarItem>(desktopStatusItemFactory(), store, log, systemNow,
-                                                          currentCalendar, std::move(scheduler));
+                auto item = std::make_unique<MenuBarItem>(desktopStatusItemFactory(), store, log, systemTimeSource(),
+                                                          std::move(scheduler));
                 item->setTickObserver([&reminder](const Tick& tick) {
                     reminder.check(tick.settings, tick.wakeUps, tick.now, tick.calendar);
                 });
@@ -157,9 +158,8 @@ int main(int argc, char* argv[]) {
             // A list that does not decode is kept beside the settings before
             // the form first writes over it.
             SchedulerOptions options{.makeLoginControl = openAtLoginControl(loginItem),
-                                     .keepUndecodable = undecodableSchedulesKeeper(
-                                         configFolder(), log, systemNow, [] { return currentCalendar(); })};
-            return std::make_unique<SchedulerView>(store, systemFormClock(), std::move(options));
+                                     .keepUndecodable = undecodableSchedulesKeeper(configFolder(), log, systemTimeSource())};
+            return std::make_unique<SchedulerView>(store, systemTimeSource(), std::move(options));
         },
         .windowState = windowState,
     };

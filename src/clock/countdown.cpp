@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "clock/wake_up.h"
-#include "model/stored_schedules.h"
 
 namespace dawnlet {
 namespace {
@@ -92,15 +91,6 @@ Countdown makeCountdown(std::int64_t seconds, std::int64_t start, std::int64_t e
     return Countdown{.text = text, .seconds = seconds, .show = true, .progress = progress};
 }
 
-Countdown currentCountdown(const StoredSettings& settings, Instant now, const Calendar& calendar) {
-    return currentCountdown(settings, decodeSchedules(settings.schedules, now, calendar), now, calendar);
-}
-
-Countdown currentCountdown(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,
-                           Instant now, const Calendar& calendar) {
-    return currentCountdown(settings, nextWakeUpInstants(schedules, now, calendar), now);
-}
-
 Countdown currentCountdown(const StoredSettings& settings, const std::vector<Instant>& wakeUps, Instant now) {
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
     const std::int64_t start = boundSeconds(countdownStartText(settings));
@@ -112,12 +102,6 @@ Countdown currentCountdown(const StoredSettings& settings, const std::vector<Ins
     }
     if (nearest) return makeCountdown(*nearest, start, end);
     return Countdown{.text = {}, .seconds = 0, .show = !onlyWhenCounting, .progress = 0};
-}
-
-std::optional<Countdown> nextWakeUpCountdown(const std::vector<ScheduleParameters>& schedules, Instant now,
-                                             const Calendar& calendar, std::string_view startText,
-                                             std::string_view endText) {
-    return nextWakeUpCountdown(nextWakeUpInstants(schedules, now, calendar), now, startText, endText);
 }
 
 std::optional<Countdown> nextWakeUpCountdown(const std::vector<Instant>& wakeUps, Instant now,

@@ -36,24 +36,15 @@ struct Countdown {
 // show true.
 [[nodiscard]] Countdown makeCountdown(std::int64_t seconds, std::int64_t start, std::int64_t end);
 
-// One tick: the nearest wake-up whose seconds lie in [end, start], or, when
-// none does, an empty countdown shown unless "showMenu" is "counting".
-[[nodiscard]] Countdown currentCountdown(const StoredSettings& settings, Instant now,
-                                         const Calendar& calendar);
-
-// The same tick for a list already decoded from `settings.schedules`.
-[[nodiscard]] Countdown currentCountdown(const StoredSettings& settings,
-                                         const std::vector<ScheduleParameters>& schedules, Instant now,
-                                         const Calendar& calendar);
-// The same tick for the coming wake-ups already found (nextWakeUpInstants).
+// The countdown a tick shows for the coming wake-ups (nextWakeUpInstants):
+// the nearest one whose seconds lie in [end, start], or, when none does, an
+// empty countdown shown unless "showMenu" is "counting". Displays take it
+// from evaluateTick (clock/tick.h).
 [[nodiscard]] Countdown currentCountdown(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
                                          Instant now);
 
-// The nearest wake-up, with no window filter; nothing when there is none.
-[[nodiscard]] std::optional<Countdown> nextWakeUpCountdown(
-    const std::vector<ScheduleParameters>& schedules, Instant now, const Calendar& calendar,
-    std::string_view startText, std::string_view endText);
-// The same for the coming wake-ups already found.
+// The nearest of the coming wake-ups, with no window filter; nothing when
+// there is none.
 [[nodiscard]] std::optional<Countdown> nextWakeUpCountdown(const std::vector<Instant>& wakeUps, Instant now,
                                                            std::string_view startText, std::string_view endText);
 

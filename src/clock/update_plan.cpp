@@ -40,11 +40,6 @@ Instant nextLookChange(Instant wakeUp, std::int64_t left, std::int64_t start, st
 
 }  // namespace
 
-Instant nextDisplayChange(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,
-                          Instant now, const Calendar& calendar, bool followNearest) {
-    return nextDisplayChange(settings, nextWakeUpInstants(schedules, now, calendar), now, calendar, followNearest);
-}
-
 Instant nextDisplayChange(const StoredSettings& settings, const std::vector<Instant>& wakeUps, Instant now,
                           const Calendar& calendar, bool followNearest) {
     const std::int64_t start = boundSeconds(countdownStartText(settings));

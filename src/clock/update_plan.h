@@ -9,8 +9,9 @@
 namespace dawnlet {
 
 // The first instant after `now` at which what `currentCountdown` gives for
-// these settings can differ from what it gives at `now`, so that a display
-// may sleep until then instead of asking every second.
+// these settings and the coming wake-ups (nextWakeUpInstants at `now`) can
+// differ from what it gives at `now`, so that a display may sleep until
+// then instead of asking every second.
 //
 // The countdown depends on the moment only through the whole seconds left
 // until each coming wake-up (absolute instants, worked out with the zone's
@@ -30,11 +31,9 @@ namespace dawnlet {
 //
 // A zone change, a settings change or a step of the wall clock are outside
 // this answer: the caller watches for those itself.
-[[nodiscard]] Instant nextDisplayChange(const StoredSettings& settings,
-                                        const std::vector<ScheduleParameters>& schedules, Instant now,
-                                        const Calendar& calendar, bool followNearest = false);
-// The same for the coming wake-ups already found (nextWakeUpInstants), so
-// that a tick searches them once for its countdown and its plan.
+//
+// Displays take it from evaluateTick (clock/tick.h), which searches the
+// wake-ups once for the countdown and the plan alike.
 [[nodiscard]] Instant nextDisplayChange(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
                                         Instant now, const Calendar& calendar, bool followNearest = false);
 

@@ -164,8 +164,8 @@ std::string keptTail(std::string_view existing) {
 }
 
 DiagnosticLog::DiagnosticLog(DiagnosticLogOptions options) : options_(std::move(options)) {
-    if (!options_.now) options_.now = systemNow;
-    if (!options_.calendar) options_.calendar = [] { return currentCalendar(); };
+    if (!options_.time.now) options_.time.now = systemNow;
+    if (!options_.time.calendar) options_.time.calendar = [] { return currentCalendar(); };
     if (!options_.systemLog) options_.systemLog = std::make_shared<JournalSystemLog>();
 }
 
@@ -174,7 +174,7 @@ void DiagnosticLog::log(std::string_view message, const std::vector<std::string>
     try {
         const std::string text = escapedUtf8(entryText(message, details));
         options_.systemLog->notice(text);
-        std::string line = logTimeStamp(options_.now(), options_.calendar());
+        std::string line = logTimeStamp(options_.time.now(), options_.time.calendar());
         line += ' ';
         line += text;
         line += '\n';

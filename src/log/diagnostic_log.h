@@ -11,8 +11,7 @@
 
 #include "log/log_sink.h"
 #include "time/calendar.h"
-#include "time/host_zone.h"
-#include "time/now.h"
+#include "time/time_source.h"
 
 namespace dawnlet {
 
@@ -70,9 +69,8 @@ struct DiagnosticLogOptions {
     // (e.g. "/home/u/.local/state/Dawnlet/Dawnlet.log"). Empty when there is
     // no home at all: entries then reach only the system log.
     std::filesystem::path file;
-    NowFunction now = systemNow;
-    // The zone of the time stamps, asked anew for every entry.
-    std::function<Calendar()> calendar = [] { return currentCalendar(); };
+    // The time stamps' instant and zone, both asked anew for every entry.
+    TimeSource time = systemTimeSource();
     std::shared_ptr<SystemLog> systemLog = std::make_shared<JournalSystemLog>();
 };
 

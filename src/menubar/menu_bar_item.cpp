@@ -10,9 +10,7 @@
 #include <QTimer>
 
 #include "build_info.h"
-#include "clock/countdown.h"
-#include "clock/update_plan.h"
-#include "clock/wake_up.h"
+#include "clock/tick.h"
 #include "menubar/status_menu.h"
 #include "model/settings_keys.h"
 #include "platform/tray/tray_logging.h"
@@ -134,14 +132,12 @@ std::string positionDescription(const StatusItem& item) {
 }
 
 MenuBarItem::MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSink& log,
-                         NowFunction now, CalendarFunction calendar,
-                         std::unique_ptr<UpdateScheduler> scheduler, QObject* parent)
+                         TimeSource time, std::unique_ptr<UpdateScheduler> scheduler, QObject* parent)
     : QObject(parent),
       makeItem_(std::move(makeItem)),
       store_(store),
       log_(log),
-      now_(std::move(now)),
-      calendar_(std::move(calendar)) {
+      time_(std::move(time)) {
     scheduler_ = scheduler ? scheduler.release() : new EverySecondScheduler;
     scheduler_->setParent(this);
     connect(scheduler_, &UpdateScheduler::updateDue, this, &MenuBarItem::update);
@@ -254,11 +250,10 @@ void MenuBarItem::update() {
     store_.refresh();
     const StoredSettings settings = readStoredSettings(store_);
     const bool onlyWhenCounting = menuItemVisibility(settings.showMenu) == MenuItemVisibility::counting;
-    const Instant now = now_();
-    const Calendar calendar = calendar_();
-    const std::vector<Instant> wakeUps =
-        nextWakeUpInstants(decoder_.decode(settings.schedules, now, calendar), now, calendar);
-    const Countdown countdown = currentCountdown(settings, wakeUps, now);
+    const Instant now = time_.now();
+    const Calendar calendar = time_.calendar();
+    const TickView tick = evaluateTick(settings, decoder_.decode(settings.schedules, now, calendar), now, calendar);
+    const Countdown& countdown = tick.countdown;
     if (const auto& failure = decoder_.failure()) reportUndecodable(*settings.schedules, *failure);
 
     std::string summary = visibilitySummary(onlyWhenCounting, countdown);
@@ -303,8 +298,8 @@ void MenuBarItem::update() {
     if (!unchanged) {
         draw(content, form);
     }
-    scheduler_->planUpdate(nextDisplayChange(settings, wakeUps, now, calendar));
-    if (observer_) observer_(Tick{settings, wakeUps, now, calendar});
+    scheduler_->planUpdate(tick.nextChange);
+    if (observer_) observer_(Tick{settings, tick.wakeUps, now, calendar});
 }
 
 void MenuBarItem::setTickObserver(TickObserver observer) {

@@ -21,15 +21,11 @@
 #include "platform/store/settings_store.h"
 #include "platform/tray/status_item.h"
 #include "time/calendar.h"
-#include "time/host_zone.h"
-#include "time/now.h"
+#include "time/time_source.h"
 
 class QMenu;
 
 namespace dawnlet {
-
-// The user's calendar at the moment of asking; the tray asks anew every tick.
-using CalendarFunction = std::function<Calendar()>;
 
 // What one tick worked with, for what else follows the countdown (the
 // wind-down reminder), so that it needs no clock or timer of its own. The
@@ -98,9 +94,8 @@ struct ThemedIcon {
 class MenuBarItem final : public QObject {
     Q_OBJECT
 public:
-    MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSink& log, NowFunction now,
-                CalendarFunction calendar = currentCalendar, std::unique_ptr<UpdateScheduler> scheduler = nullptr,
-                QObject* parent = nullptr);
+    MenuBarItem(StatusItemFactory makeItem, SettingsStore& store, LogSink& log, TimeSource time,
+                std::unique_ptr<UpdateScheduler> scheduler = nullptr, QObject* parent = nullptr);
     ~MenuBarItem() override;
     MenuBarItem(const MenuBarItem&) = delete;
     MenuBarItem& operator=(const MenuBarItem&) = delete;
@@ -152,8 +147,8 @@ private:
     StatusItemFactory makeItem_;
     SettingsStore& store_;
     LogSink& log_;
-    NowFunction now_;
-    CalendarFunction calendar_;
+    // Asked once per tick for both, the calendar anew for a change of zone.
+    TimeSource time_;
     TickObserver observer_;
 
     // The menu outlives the item that refers to it: declared first, destroyed last.

@@ -71,7 +71,7 @@ QPropertyAnimation* opacityFade(QWidget* row, double from, double to) {
 
 }  // namespace
 
-ScheduleListBox::ScheduleListBox(const FormClock& clock, QWidget* parent)
+ScheduleListBox::ScheduleListBox(const TimeSource& clock, QWidget* parent)
     : QWidget(parent),
       clock_(clock),
       scroll_(new QScrollArea(this)),

@@ -8,7 +8,7 @@
 
 #include "model/schedule.h"
 #include "settings/drag_gesture.h"
-#include "settings/form_clock.h"
+#include "time/time_source.h"
 #include "settings/list_model.h"
 #include "settings/schedule_list_row.h"
 
@@ -37,7 +37,7 @@ namespace dawnlet {
 class ScheduleListBox final : public QWidget, private DragGesture::List {
     Q_OBJECT
 public:
-    ScheduleListBox(const FormClock& clock, QWidget* parent = nullptr);
+    ScheduleListBox(const TimeSource& clock, QWidget* parent = nullptr);
 
     // Shows a new list without fades (the first load); says nothing.
     void setSchedules(std::vector<ScheduleParameters> schedules);
@@ -114,7 +114,7 @@ private:
     void scrollToAddRow();
     void setHovered(const std::optional<Uuid>& id);
 
-    const FormClock& clock_;
+    const TimeSource& clock_;
     std::vector<ScheduleParameters> schedules_;
     std::vector<ScheduleListRow*> rows_;
     QScrollArea* scroll_;

@@ -118,7 +118,7 @@ void DragHandle::paintEvent(QPaintEvent*) {
     }
 }
 
-ScheduleListRow::ScheduleListRow(const ScheduleParameters& schedule, const FormClock& clock, QWidget* parent)
+ScheduleListRow::ScheduleListRow(const ScheduleParameters& schedule, const TimeSource& clock, QWidget* parent)
     : SlidingRow(parent), id_(schedule.id), handle_(new DragHandle(this)), row_(new ScheduleRow(schedule, clock, this)) {
     setFixedHeight(kRowPitch);
     auto* layout = new QHBoxLayout(this);

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "model/schedule.h"
-#include "settings/form_clock.h"
+#include "time/time_source.h"
 
 class QEasingCurve;
 class QMenu;
@@ -58,7 +58,7 @@ private:
 class ScheduleListRow final : public SlidingRow {
     Q_OBJECT
 public:
-    ScheduleListRow(const ScheduleParameters& schedule, const FormClock& clock, QWidget* parent);
+    ScheduleListRow(const ScheduleParameters& schedule, const TimeSource& clock, QWidget* parent);
 
     [[nodiscard]] const Uuid& id() const { return id_; }
     [[nodiscard]] ScheduleRow* row() const { return row_; }

@@ -26,7 +26,7 @@ ScheduleParameters changed(ScheduleParameters schedule, Field ScheduleParameters
 
 }  // namespace
 
-ScheduleRow::ScheduleRow(const ScheduleParameters& schedule, const FormClock& clock, QWidget* parent)
+ScheduleRow::ScheduleRow(const ScheduleParameters& schedule, const TimeSource& clock, QWidget* parent)
     : QWidget(parent),
       schedule_(schedule),
       clock_(clock),

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/schedule.h"
-#include "settings/form_clock.h"
+#include "time/time_source.h"
 
 class QLabel;
 
@@ -29,7 +29,7 @@ class WeekdayPicker;
 class ScheduleRow final : public QWidget {
     Q_OBJECT
 public:
-    ScheduleRow(const ScheduleParameters& schedule, const FormClock& clock, QWidget* parent = nullptr);
+    ScheduleRow(const ScheduleParameters& schedule, const TimeSource& clock, QWidget* parent = nullptr);
 
     // Shows `schedule`, touching only the controls whose value differs.
     void setSchedule(const ScheduleParameters& schedule);
@@ -59,7 +59,7 @@ private:
     void write(const ScheduleParameters& schedule);
 
     ScheduleParameters schedule_;
-    const FormClock& clock_;
+    const TimeSource& clock_;
     FrequencyMenu* frequency_;
     QLabel* connecting_;
     WeekdayPicker* weekdays_ = nullptr;

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "clock/countdown.h"
+#include "clock/tick.h"
 #include "menubar/badge.h"
 #include "model/settings_keys.h"
 #include "model/stored_schedules.h"
@@ -75,11 +76,7 @@ public:
 
 }  // namespace
 
-FormClock systemFormClock() {
-    return {systemNow, [] { return currentCalendar(); }};
-}
-
-SchedulerView::SchedulerView(SettingsStore& store, FormClock clock, SchedulerOptions options, QWidget* parent)
+SchedulerView::SchedulerView(SettingsStore& store, TimeSource clock, SchedulerOptions options, QWidget* parent)
     : QWidget(parent),
       store_(store),
       clock_(std::move(clock)),
@@ -293,10 +290,8 @@ void SchedulerView::refresh() {
     }
     reminder_->setChecked(flagIsOn(store_.text(keys::windDownReminder.name)));
 
-    const StoredSettings bounds = storedBounds(store_);
-    const bool present = nextWakeUpCountdown(list_->schedules(), clock_.now(), clock_.calendar(),
-                                             countdownStartText(bounds), countdownEndText(bounds))
-                             .has_value();
+    const bool present =
+        evaluateTick(storedBounds(store_), list_->schedules(), clock_.now(), clock_.calendar()).nearest.has_value();
     nextLabel_->setVisible(present);
     preview_->setVisible(present);
     updatePreview(std::chrono::floor<std::chrono::minutes>(clock_.now()), false);
@@ -307,9 +302,8 @@ void SchedulerView::minuteStarted() {
 }
 
 void SchedulerView::updatePreview(Instant minuteStart, bool force) {
-    const StoredSettings bounds = storedBounds(store_);
-    const auto countdown = nextWakeUpCountdown(list_->schedules(), minuteStart, clock_.calendar(),
-                                               countdownStartText(bounds), countdownEndText(bounds));
+    const auto countdown =
+        evaluateTick(storedBounds(store_), list_->schedules(), minuteStart, clock_.calendar()).nearest;
     std::optional<std::pair<std::string, double>> shown;
     if (countdown) {
         shown.emplace(countdown->text, countdown->progress);

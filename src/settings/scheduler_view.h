@@ -10,7 +10,7 @@
 
 #include "model/schedule.h"
 #include "platform/store/settings_store.h"
-#include "settings/form_clock.h"
+#include "time/time_source.h"
 
 class QGridLayout;
 class QLabel;
@@ -59,7 +59,7 @@ struct SchedulerOptions {
 class SchedulerView final : public QWidget {
     Q_OBJECT
 public:
-    SchedulerView(SettingsStore& store, FormClock clock, SchedulerOptions options = {}, QWidget* parent = nullptr);
+    SchedulerView(SettingsStore& store, TimeSource clock, SchedulerOptions options = {}, QWidget* parent = nullptr);
     ~SchedulerView() override;
 
     [[nodiscard]] bool hasLoaded() const { return hasLoaded_; }
@@ -102,7 +102,7 @@ private:
     [[nodiscard]] std::vector<QWidget*> tabStops() const;
 
     SettingsStore& store_;
-    FormClock clock_;
+    TimeSource clock_;
     SchedulerOptions options_;
     bool hasLoaded_ = false;
     std::optional<std::string> undecodable_;
@@ -127,8 +127,5 @@ private:
     std::optional<std::pair<std::string, double>> previewShown_;
     double previewScale_ = 0;
 };
-
-// The form with the system's clock and the user's current zone.
-[[nodiscard]] FormClock systemFormClock();
 
 }  // namespace dawnlet

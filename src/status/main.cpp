@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -17,8 +16,7 @@
 #include <string_view>
 
 #include "build_info.h"
-#include "clock/update_plan.h"
-#include "clock/wake_up.h"
+#include "clock/tick.h"
 #include "model/stored_schedules.h"
 #include "platform/folders/user_folders.h"
 #include "platform/store/qsettings_store.h"
@@ -74,15 +72,14 @@ int outputFailed(int error) {
 
 // Sleeps until what is printed can next change, the settings file, the
 // reminder's state file or the host zone changes, the wall clock is set, or
-// a minute has passed, so that a change missed on an odd filesystem costs
-// no more than that. Without the kernel's wall-clock timer it wakes just
-// after every whole second instead, so that a minute boundary still shows
-// within milliseconds. Watching the output meanwhile lets a bar that closed
+// the tray's safety interval (kAlarmSafetyInterval, a minute) has passed,
+// so that a change missed on an odd filesystem costs no more than that.
+// Without the kernel's wall-clock timer it wakes just after every whole
+// second instead, so that a minute boundary still shows within
+// milliseconds. Watching the output meanwhile lets a bar that closed
 // the pipe end us at once.
 class Waiter {
 public:
-    static constexpr std::chrono::seconds kSafetyInterval{60};
-
     explicit Waiter(std::vector<dawnlet::WatchedFolder> folders)
         : timer_(dawnlet::WallClockTimer::create()),
           watch_(timer_ ? dawnlet::ChangeWatch::create(std::move(folders)) : std::nullopt) {}
@@ -92,7 +89,7 @@ public:
         std::array<pollfd, 3> fds{{{STDOUT_FILENO, 0, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}}};
         timespec untilNextSecond{};
         const timespec* timeout = nullptr;
-        if (timer_ && timer_->setAlarm(std::min(when, dawnlet::systemNow() + kSafetyInterval))) {
+        if (timer_ && timer_->setAlarm(dawnlet::alarmInstant(when, dawnlet::systemNow()))) {
             fds[1].fd = timer_->fd();
             if (watch_) fds[2].fd = watch_->fd();
         } else {
@@ -139,9 +136,10 @@ int run(const Options& options) {
         const dawnlet::StoredSettings settings = dawnlet::readStoredSettings(store);
         const dawnlet::Instant now = dawnlet::systemNow();
         const dawnlet::Calendar calendar = dawnlet::currentCalendar();
-        const std::vector<dawnlet::Instant> wakeUps =
-            dawnlet::nextWakeUpInstants(decoder.decode(settings.schedules, now, calendar), now, calendar);
-        const auto view = dawnlet::evaluateStatus(settings, wakeUps, now, dawnlet::remindedWakeUp(reminderState));
+        // The JSON tooltip names the nearest wake-up even outside the window.
+        const dawnlet::TickView tick = dawnlet::evaluateTick(settings, decoder.decode(settings.schedules, now, calendar),
+                                                             now, calendar, options.json);
+        const auto view = dawnlet::evaluateStatus(settings, tick, dawnlet::remindedWakeUp(reminderState));
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
             if (const int error = print((options.json ? view.jsonLine() : view.plainLine()) + "\n"); error != 0) {
@@ -154,9 +152,7 @@ int run(const Options& options) {
             first = false;
         }
         if (!options.watch) return 0;
-        // The JSON tooltip names the nearest wake-up even outside the window.
-        const dawnlet::Instant next = dawnlet::nextDisplayChange(settings, wakeUps, now, calendar, options.json);
-        if (!waiter.waitUntil(next) || stopRequested) return 0;
+        if (!waiter.waitUntil(tick.nextChange) || stopRequested) return 0;
     }
 }
 

@@ -4,8 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "clock/wake_up.h"
-
 namespace dawnlet {
 
 std::string StatusView::tooltip() const {
@@ -47,18 +45,11 @@ std::string StatusView::displayKey(bool json) const {
            std::string(textValue(reminder));
 }
 
-StatusView evaluateStatus(const StoredSettings& settings, const std::vector<ScheduleParameters>& schedules,
-                          Instant now, const Calendar& calendar, std::optional<Instant> remindedWakeUp) {
-    return evaluateStatus(settings, nextWakeUpInstants(schedules, now, calendar), now, remindedWakeUp);
-}
-
-StatusView evaluateStatus(const StoredSettings& settings, const std::vector<Instant>& wakeUps, Instant now,
+StatusView evaluateStatus(const StoredSettings& settings, const TickView& tick,
                           std::optional<Instant> remindedWakeUp) {
-    StatusView view;
-    view.tick = currentCountdown(settings, wakeUps, now);
-    view.next = nextWakeUpCountdown(wakeUps, now, countdownStartText(settings), countdownEndText(settings));
-    view.reminder = checkWindDown(settings, wakeUps, now, remindedWakeUp).status;
-    return view;
+    return StatusView{.tick = tick.countdown,
+                      .next = tick.nearest,
+                      .reminder = checkWindDown(settings, tick.wakeUps, tick.now, remindedWakeUp).status};
 }
 
 }  // namespace dawnlet

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clock/countdown.h"
+#include "clock/tick.h"
 #include "clock/wind_down.h"
 
 namespace dawnlet {
@@ -35,15 +36,11 @@ struct StatusView {
     [[nodiscard]] std::string displayKey(bool json) const;
 };
 
-// What a panel shows at `now`, for the settings and the list decoded from
-// them; `remindedWakeUp` is the wake-up the last wind-down reminder went
-// out for, as the tray keeps it.
-[[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings,
-                                        const std::vector<ScheduleParameters>& schedules, Instant now,
-                                        const Calendar& calendar,
+// What a panel shows for a tick (evaluateTick) of these settings: its
+// countdown, its nearest wake-up and the wind-down reminder's state;
+// `remindedWakeUp` is the wake-up the last wind-down reminder went out for,
+// as the tray keeps it.
+[[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings, const TickView& tick,
                                         std::optional<Instant> remindedWakeUp = std::nullopt);
-// The same for the coming wake-ups already found (nextWakeUpInstants).
-[[nodiscard]] StatusView evaluateStatus(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
-                                        Instant now, std::optional<Instant> remindedWakeUp = std::nullopt);
 
 }  // namespace dawnlet

@@ -43,8 +43,8 @@ protected:
             .launchReport = [] { return std::vector<std::string>{"Dawnlet 0.1.0 (1) at /x", "Open at Login: off"}; },
             .makeMenuBarItem =
                 [this] {
-                    return std::make_unique<MenuBarItem>(items.factory(), store, log,
-                                                         [] { return Instant{}; });
+                    return std::make_unique<MenuBarItem>(
+                        items.factory(), store, log, TimeSource{[] { return Instant{}; }, currentCalendar});
                 },
             .showLog = [this](const std::optional<std::string>& status) { shownLogStatus.push_back(status); },
             .quitApplication = [this] { ++quits; },

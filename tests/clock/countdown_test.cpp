@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "clock/tick.h"
 #include "model/stored_schedules.h"
 #include "support/time_helpers.h"
 
@@ -109,6 +110,11 @@ protected:
         settings.schedules = encodeSchedules(schedules);
         return settings;
     }
+
+    // The tick as the tray works it out, the stored list decoded first.
+    TickView tickAt(const StoredSettings& settings, Instant when) const {
+        return evaluateTick(settings, decodeSchedules(settings.schedules, when, utc), when, utc);
+    }
 };
 
 TEST_F(TickTest, DefaultWindow) {
@@ -132,7 +138,7 @@ TEST_F(TickTest, DefaultWindow) {
     };
     for (const auto& c : cases) {
         const Countdown countdown =
-            currentCountdown(settingsWithWakeUpsIn(c.ahead), now + std::chrono::seconds{c.secondsShift}, utc);
+            tickAt(settingsWithWakeUpsIn(c.ahead), now + std::chrono::seconds{c.secondsShift}).countdown;
         EXPECT_EQ(countdown.text, c.text) << c.name;
         EXPECT_DOUBLE_EQ(countdown.progress, c.progress) << c.name;
         EXPECT_TRUE(countdown.show) << c.name;
@@ -140,20 +146,20 @@ TEST_F(TickTest, DefaultWindow) {
             EXPECT_EQ(countdown.seconds, 0) << c.name;
         }
     }
-    EXPECT_EQ(badgeProgress(currentCountdown(settingsWithWakeUpsIn({5 * 3600 + 1800}), now, utc).progress), 0.5);
+    EXPECT_EQ(badgeProgress(tickAt(settingsWithWakeUpsIn({5 * 3600 + 1800}), now).countdown.progress), 0.5);
 }
 
 TEST_F(TickTest, VisibilityWhenNothingIsCounted) {
     StoredSettings settings = settingsWithWakeUpsIn({3600});
-    EXPECT_TRUE(currentCountdown(settings, now, utc).show);
+    EXPECT_TRUE(tickAt(settings, now).countdown.show);
     settings.showMenu = "always";
-    EXPECT_TRUE(currentCountdown(settings, now, utc).show);
+    EXPECT_TRUE(tickAt(settings, now).countdown.show);
     settings.showMenu = "Counting";
-    EXPECT_TRUE(currentCountdown(settings, now, utc).show);
+    EXPECT_TRUE(tickAt(settings, now).countdown.show);
     settings.showMenu = "counting";
-    EXPECT_FALSE(currentCountdown(settings, now, utc).show);
+    EXPECT_FALSE(tickAt(settings, now).countdown.show);
     settings.countdownEnd = "00:30";
-    EXPECT_TRUE(currentCountdown(settings, now, utc).show);  // now counted
+    EXPECT_TRUE(tickAt(settings, now).countdown.show);  // now counted
 }
 
 TEST_F(TickTest, OtherBounds) {
@@ -178,7 +184,7 @@ TEST_F(TickTest, OtherBounds) {
         StoredSettings settings = settingsWithWakeUpsIn({c.ahead});
         settings.countdownStart = c.start;
         settings.countdownEnd = c.end;
-        const Countdown countdown = currentCountdown(settings, now, utc);
+        const Countdown countdown = tickAt(settings, now).countdown;
         EXPECT_EQ(countdown.text, c.text) << c.name;
         EXPECT_GE(countdown.progress, 0) << c.name;
         EXPECT_LE(countdown.progress, 1) << c.name;
@@ -188,22 +194,25 @@ TEST_F(TickTest, OtherBounds) {
 TEST_F(TickTest, UndecodableScheduleDataCountsNothing) {
     StoredSettings settings;
     settings.schedules = "[{\"selectedFrequency\":\"Monthly\"}]";
-    EXPECT_EQ(currentCountdown(settings, now, utc), (Countdown{"", 0, true, 0}));
+    EXPECT_EQ(tickAt(settings, now).countdown, (Countdown{"", 0, true, 0}));
 }
 
 TEST_F(TickTest, NextWakeUpCountdownIgnoresTheWindow) {
-    const auto schedules = [&](std::int64_t ahead) {
-        return decodeSchedules(settingsWithWakeUpsIn({ahead}).schedules, now, utc);
+    const auto nearest = [&](std::optional<std::int64_t> ahead) {
+        StoredSettings settings = ahead ? settingsWithWakeUpsIn({*ahead}) : StoredSettings{};
+        settings.countdownStart = "08:00";
+        settings.countdownEnd = "03:00";
+        return tickAt(settings, now).nearest;
     };
-    const auto farAhead = nextWakeUpCountdown(schedules(4 * 86400 + 5 * 3600), now, utc, "08:00", "03:00");
+    const auto farAhead = nearest(4 * 86400 + 5 * 3600);
     ASSERT_TRUE(farAhead);
     EXPECT_EQ(farAhead->text, "101:00");
     EXPECT_DOUBLE_EQ(farAhead->progress, 0);
-    const auto soon = nextWakeUpCountdown(schedules(3600), now, utc, "08:00", "03:00");
+    const auto soon = nearest(3600);
     ASSERT_TRUE(soon);
     EXPECT_EQ(soon->text, "01:00");
     EXPECT_DOUBLE_EQ(soon->progress, 1);
-    EXPECT_FALSE(nextWakeUpCountdown({}, now, utc, "08:00", "03:00"));
+    EXPECT_FALSE(nearest(std::nullopt));
 }
 
 }  // namespace

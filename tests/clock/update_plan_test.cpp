@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "clock/countdown.h"
+#include "clock/tick.h"
+#include "clock/wake_up.h"
 #include "model/stored_schedules.h"
 #include "support/time_helpers.h"
 
@@ -45,12 +47,15 @@ struct PlanCase {
 
 // What a display shows, as far as the plan must care: the tick's text,
 // visibility and progress step, and the nearest wake-up's text.
+// Asked once a second over many hours, so it works out the two countdowns
+// alone, not the whole tick with its plan.
 std::string looks(const PlanCase& c, const Calendar& calendar, Instant when) {
-    const Countdown tick = currentCountdown(c.settings, c.schedules, when, calendar);
+    const std::vector<Instant> wakeUps = nextWakeUpInstants(c.schedules, when, calendar);
+    const Countdown tick = currentCountdown(c.settings, wakeUps, when);
     std::string text = tick.text + (tick.show ? " shown " : " hidden ") + std::to_string(badgeProgress(tick.progress));
     if (c.followNearest) {
-        if (const auto next = nextWakeUpCountdown(c.schedules, when, calendar, countdownStartText(c.settings),
-                                                  countdownEndText(c.settings))) {
+        if (const auto next =
+                nextWakeUpCountdown(wakeUps, when, countdownStartText(c.settings), countdownEndText(c.settings))) {
             text += " next " + next->text;
         }
     }
@@ -101,7 +106,8 @@ std::vector<PlanCase> planCases() {
 TEST(UpdatePlan, PlansTheNextChangeOfWhatIsShown) {
     for (const PlanCase& c : planCases()) {
         const Calendar calendar = zone(c.zone);
-        EXPECT_EQ(nextDisplayChange(c.settings, c.schedules, c.now, calendar, c.followNearest), c.expected) << c.what;
+        EXPECT_EQ(evaluateTick(c.settings, c.schedules, c.now, calendar, c.followNearest).nextChange, c.expected)
+            << c.what;
     }
 }
 
@@ -111,7 +117,7 @@ TEST(UpdatePlan, NothingChangesBeforeThePlannedInstant) {
     for (const PlanCase& c : planCases()) {
         const Calendar calendar = zone(c.zone);
         const std::string before = looks(c, calendar, c.now);
-        const Instant plan = nextDisplayChange(c.settings, c.schedules, c.now, calendar, c.followNearest);
+        const Instant plan = evaluateTick(c.settings, c.schedules, c.now, calendar, c.followNearest).nextChange;
         ASSERT_GT(plan, c.now) << c.what;
         for (Instant t = c.now; t < plan && t < c.now + hours{30}; t += seconds{1}) {
             ASSERT_EQ(looks(c, calendar, t), before) << c.what << " at +" << (t - c.now).count() << " us";

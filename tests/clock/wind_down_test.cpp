@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "clock/update_plan.h"
+#include "clock/tick.h"
 #include "clock/wake_up.h"
 #include "support/time_helpers.h"
 
@@ -117,7 +117,7 @@ TEST(WindDown, DueAtThePlannersWindowEdge) {
     const StoredSettings settings = reminderOn();
     const std::vector<ScheduleParameters> schedules = {dailyAt(7, 0)};
     const Instant before = at(calendar, 2026, 12, 16, 22, 58, 30, 250'000);
-    const Instant edge = nextDisplayChange(settings, schedules, before, calendar);
+    const Instant edge = evaluateTick(settings, schedules, before, calendar).nextChange;
     EXPECT_EQ(edge, at(calendar, 2026, 12, 16, 22, 59, 59, 1));
 
     const auto check = [&](Instant now) {

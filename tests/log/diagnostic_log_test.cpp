@@ -1,4 +1,5 @@
 #include "log/diagnostic_log.h"
+#include "support/private_tmpfs.h"
 #include "support/recording_system_log.h"
 #include "support/time_helpers.h"
 
@@ -52,7 +53,8 @@ protected:
     }
 
     DiagnosticLog makeLog() {
-        return DiagnosticLog({.file = file_, .now = [this] { return now_; }, .calendar = [] { return zone("Europe/Berlin"); },
+        return DiagnosticLog({.file = file_,
+                              .time = {[this] { return now_; }, [] { return zone("Europe/Berlin"); }},
                               .systemLog = systemLog_});
     }
 
@@ -286,11 +288,14 @@ TEST_F(DiagnosticLogTest, NoLocationAtAllReportsInsteadOfWriting) {
 }
 
 // Runs one entry in a child process, after `prepare` (which gives false when
-// it could not do its part), so that limits and lost privileges stay there.
-// Returns the child's system-log records.
+// it could not do its part), so that limits, lost privileges and mounts stay
+// there. Returns the child's system-log records; with `fileAfter`, also the
+// log file's content as the child sees it afterwards (nothing when there is
+// no file), for a file the parent cannot see.
 template <typename Prepare>
 std::vector<Record> logInChild(const fs::path& file, Prepare prepare, std::string_view message = "Quit",
-                               const std::vector<std::string>& details = {}) {
+                               const std::vector<std::string>& details = {},
+                               std::optional<std::string>* fileAfter = nullptr) {
     int channel[2];
     if (::pipe(channel) != 0) return {};
     const pid_t child = ::fork();
@@ -298,7 +303,7 @@ std::vector<Record> logInChild(const fs::path& file, Prepare prepare, std::strin
         ::close(channel[0]);
         if (!prepare()) ::_exit(2);
         auto records = std::make_shared<testing::RecordingSystemLog>();
-        DiagnosticLog log({.file = file, .now = [] { return Instant{}; }, .calendar = Calendar::utc, .systemLog = records});
+        DiagnosticLog log({.file = file, .time = fixedTimeSource(Instant{}, Calendar::utc()), .systemLog = records});
         log.log(message, details);
         std::string out;
         for (const Record& r : records->records) {
@@ -306,6 +311,8 @@ std::vector<Record> logInChild(const fs::path& file, Prepare prepare, std::strin
             out += r.text;
             out += '\0';
         }
+        // The log never holds a NUL (escapedUtf8), so it ends this part too.
+        if (fileAfter != nullptr && fs::exists(file)) out += 'F' + readFile(file) + '\0';
         const bool written = ::write(channel[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
         ::_exit(written ? 0 : 3);
     }
@@ -322,6 +329,10 @@ std::vector<Record> logInChild(const fs::path& file, Prepare prepare, std::strin
     std::istringstream parts(received);
     for (std::string part; std::getline(parts, part, '\0');) {
         if (part.empty()) continue;
+        if (part[0] == 'F' && fileAfter != nullptr) {
+            *fileAfter = part.substr(1);
+            continue;
+        }
         records.push_back({part[0] == 'N' ? Level::notice : Level::error, part.substr(1)});
     }
     return records;
@@ -364,6 +375,62 @@ TEST_F(DiagnosticLogTest, AnEntryThatDoesNotFitLeavesNoPartOfItBehind) {
         ASSERT_EQ(records.size(), 2U);
         EXPECT_EQ(records[1].level, Level::error);
         EXPECT_TRUE(records[1].text.starts_with("Can't write the log: " + file_.string())) << records[1].text;
+    }
+}
+
+// Whether a child of this test may mount its own tmpfs (see
+// mountPrivateTmpfs).
+bool privateTmpfsAllowed(const fs::path& folder) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(testing::mountPrivateTmpfs(folder, 64 * 1024) ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Fills what is free on the file system of `folder` with a file of its own,
+// so that the next write there runs out of room once the pages already
+// given to other files are used up.
+bool fillFileSystem(const fs::path& folder) {
+    std::ofstream filler(folder / "filler", std::ios::binary);
+    const std::string page(4096, 'x');
+    while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) && filler.flush()) {
+    }
+    return fs::exists(folder / "filler");
+}
+
+// A full disk, as a small tmpfs of the child's own: the write stops with
+// ENOSPC once the page the log already has is full. The entry is longer than
+// a page, so appending always runs out part way.
+TEST_F(DiagnosticLogTest, AnEntryThatMeetsAFullDiskLeavesNoPartOfItBehind) {
+    if (!privateTmpfsAllowed(root_ / "probe")) GTEST_SKIP() << "no mount namespace for a test here";
+    const std::vector<std::string> details(250, "Screen: 1920x1080");
+    const struct {
+        const char* name;
+        std::optional<std::string> before;  // nothing: no file yet
+    } cases[] = {
+        {"appended", "2024-02-01 23:04:05.678 Z Launched\n"},
+        {"after a last line without line feed", "a hand edit"},
+        {"to a new file", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> after;
+        const auto records = logInChild(
+            file_,
+            [this, &c] {
+                const fs::path state = root_ / "state";
+                if (!testing::mountPrivateTmpfs(state, 64 * 1024)) return false;
+                fs::create_directories(file_.parent_path());
+                if (c.before) writeFile(file_, *c.before);
+                return fillFileSystem(state);
+            },
+            "Launched", details, &after);
+
+        EXPECT_EQ(after.value_or(""), c.before.value_or(""));
+        ASSERT_EQ(records.size(), 2U);
+        EXPECT_EQ(records[1].level, Level::error);
+        EXPECT_TRUE(records[1].text.starts_with("Can't write the log: " + file_.string())) << records[1].text;
+        EXPECT_NE(records[1].text.find("No space left on device"), std::string::npos) << records[1].text;
     }
 }
 

@@ -36,7 +36,7 @@ protected:
 
     MenuBarItem& start() {
         item = std::make_unique<MenuBarItem>(
-            trays.factory(), store, log, [this] { return now; }, [] { return Calendar::utc(); });
+            trays.factory(), store, log, TimeSource{[this] { return now; }, [] { return Calendar::utc(); }});
         return *item;
     }
 

@@ -137,7 +137,7 @@ protected:
     void start(std::int64_t secondsToWakeUp) {
         now = kWakeUp - std::chrono::seconds{secondsToWakeUp};
         item = std::make_unique<MenuBarItem>(
-            trays.factory(), store, log, [this] { return now; }, [] { return Calendar::utc(); });
+            trays.factory(), store, log, TimeSource{[this] { return now; }, [] { return Calendar::utc(); }});
     }
 
     [[nodiscard]] std::vector<std::string> hostLines() const {

@@ -26,7 +26,7 @@ TEST(TrayUpdatePlanning, PlansTheNextChangeAndShowsTheRightTextWhenWoken) {
     Instant now = kWakeUp - (5h + 30min + 30s);
     auto owned = std::make_unique<testing::FakeUpdateScheduler>();
     testing::FakeUpdateScheduler& scheduler = *owned;
-    MenuBarItem item(trays.factory(), store, log, [&now] { return now; }, [] { return Calendar::utc(); },
+    MenuBarItem item(trays.factory(), store, log, TimeSource{[&now] { return now; }, [] { return Calendar::utc(); }},
                      std::move(owned));
 
     EXPECT_EQ(trays.current()->accessibilityLabel, "05:30 until wake up");

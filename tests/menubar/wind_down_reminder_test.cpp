@@ -44,7 +44,7 @@ protected:
         auto owned = std::make_unique<testing::FakeUpdateScheduler>();
         scheduler = owned.get();
         item = std::make_unique<MenuBarItem>(
-            trays.factory(), store, log, [this] { return now; }, [] { return Calendar::utc(); }, std::move(owned));
+            trays.factory(), store, log, TimeSource{[this] { return now; }, [] { return Calendar::utc(); }}, std::move(owned));
         item->setTickObserver([this](const Tick& tick) {
             reminder->check(tick.settings, tick.wakeUps, tick.now, tick.calendar);
         });

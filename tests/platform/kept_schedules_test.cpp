@@ -66,7 +66,7 @@ TEST_F(KeptSchedulesTest, KeepsTheBytesUnderALocalTimeStampWithoutReplacingAnEar
 
 TEST_F(KeptSchedulesTest, TheKeeperLogsTheFileOrWhyItCouldNotBeKept) {
     testing::RecordingLog log{/*expectNoDetails=*/true};
-    const auto keep = undecodableSchedulesKeeper(folder_, log, [this] { return now_; }, [this] { return berlin_; });
+    const auto keep = undecodableSchedulesKeeper(folder_, log, TimeSource{[this] { return now_; }, [this] { return berlin_; }});
     EXPECT_TRUE(keep("[{"));
     ASSERT_EQ(log.entries.size(), 1U);
     EXPECT_TRUE(log.entries[0].message.starts_with("Kept the unreadable schedules in " +
@@ -78,7 +78,7 @@ TEST_F(KeptSchedulesTest, TheKeeperLogsTheFileOrWhyItCouldNotBeKept) {
     const fs::path blocked = root_ / "blocked";
     std::ofstream(blocked) << "in the way";
     const auto failing =
-        undecodableSchedulesKeeper(blocked / "Dawnlet", log, [this] { return now_; }, [this] { return berlin_; });
+        undecodableSchedulesKeeper(blocked / "Dawnlet", log, TimeSource{[this] { return now_; }, [this] { return berlin_; }});
     EXPECT_FALSE(failing("[{"));
     ASSERT_EQ(log.entries.size(), 2U);
     EXPECT_TRUE(log.entries[1].message.starts_with("Can't keep the unreadable schedules, so they are not written over: " +

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -173,7 +174,7 @@ protected:
         item_ = std::make_unique<MenuBarItem>(
             switchingStatusItemFactory(itemBus_, {QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet")},
                                        fakes_.factory()),
-            store_, log_, [this] { return now_; }, [] { return Calendar::utc(); });
+            store_, log_, TimeSource{[this] { return now_; }, [] { return Calendar::utc(); }});
     }
 
     [[nodiscard]] SwitchingStatusItem& switching() const {
@@ -449,6 +450,27 @@ TEST_F(StatusNotifierTest, ExportsTheMenuAndRunsItsItems) {
     item_->menu()->hide();
 }
 
+// Whether the introspection gives `method` an argument of that name, type
+// and direction, in whatever order the attributes are written.
+bool declaresArgument(const QString& xml, QStringView method, QStringView name, QStringView type,
+                      QStringView direction) {
+    QXmlStreamReader reader(xml);
+    QString current;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const auto attribute = [&](const char* key) { return reader.attributes().value(QLatin1String(key)); };
+        if (reader.isEndElement() && reader.name() == u"method") {
+            current.clear();
+        } else if (reader.isStartElement() && reader.name() == u"method") {
+            current = attribute("name").toString();
+        } else if (reader.isStartElement() && reader.name() == u"arg" && current == method &&
+                   attribute("name") == name && attribute("type") == type && attribute("direction") == direction) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Hosts that batch their clicks call EventGroup, and hosts that cache
 // properties listen for ItemsPropertiesUpdated: both must be on the bus,
 // under the very signatures of the interface.
@@ -463,8 +485,7 @@ TEST_F(StatusNotifierTest, ExportsEventGroupAndItemsPropertiesUpdated) {
         call(service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     const QString xml = introspection.arguments().value(0).toString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<method name=\"EventGroup\">"))) << xml.toStdString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("<arg name=\"events\" type=\"a(isvu)\" direction=\"in\"/>")))
-        << xml.toStdString();
+    EXPECT_TRUE(declaresArgument(xml, u"EventGroup", u"events", u"a(isvu)", u"in")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<signal name=\"ItemsPropertiesUpdated\">"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("type=\"a(ia{sv})\""))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("type=\"a(ias)\""))) << xml.toStdString();
@@ -504,7 +525,7 @@ TEST_F(StatusNotifierTest, QuitChosenInThePanelLogsQuit) {
                 return std::make_unique<MenuBarItem>(
                     switchingStatusItemFactory(itemBus_, {QStringLiteral("Dawnlet"), QStringLiteral("Dawnlet")},
                                                fakes_.factory()),
-                    store_, log_, [this] { return now_; }, [] { return Calendar::utc(); });
+                    store_, log_, TimeSource{[this] { return now_; }, [] { return Calendar::utc(); }});
             },
         .showLog = [](const std::optional<std::string>&) {},
         .quitApplication =

@@ -173,10 +173,27 @@ TEST(PlannedScheduler, SaysUpdateDueAtThePlannedInstantAndOnAChange) {
     EXPECT_EQ(due.count(), 1);
 }
 
+TEST(AlarmInstant, ThePlanOrTheSafetyIntervalWhicheverComesFirst) {
+    const Instant now = systemNow();
+    struct Case {
+        const char* what;
+        Instant planned;
+        Instant expected;
+    };
+    const Case cases[] = {
+        {"an hour ahead", now + 1h, now + 60s},
+        {"just past the interval", now + 60s + 1us, now + 60s},
+        {"at the interval", now + 60s, now + 60s},
+        {"half a minute ahead", now + 30s, now + 30s},
+        {"already past", now - 1s, now - 1s},
+    };
+    for (const Case& c : cases) EXPECT_EQ(alarmInstant(c.planned, now), c.expected) << c.what;
+}
+
 // An hour ahead is more than the safety interval allows: the alarm is set
 // for a minute on, which shows as the timer not firing early either way.
 TEST(PlannedScheduler, NeverSleepsPastTheSafetyInterval) {
-    Instant fakeNow = systemNow() - PlannedScheduler::kSafetyInterval + 200ms;
+    Instant fakeNow = systemNow() - kAlarmSafetyInterval + 200ms;
     auto timer = WallClockTimer::create();
     ASSERT_TRUE(timer);
     PlannedScheduler scheduler(std::move(*timer), std::nullopt, [&fakeNow] { return fakeNow; });

@@ -86,7 +86,7 @@ protected:
 
     Instant now_ = utcInstant(2026, 3, 10, 10, 0);
     testing::MemorySettingsStore store_;
-    FormClock clock_;
+    TimeSource clock_;
     std::unique_ptr<SchedulerView> view_;
 };
 

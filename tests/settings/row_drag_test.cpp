@@ -97,7 +97,7 @@ protected:
     }
 
     testing::MemorySettingsStore store_;
-    FormClock clock_;
+    TimeSource clock_;
     std::vector<ScheduleParameters> list_;
     std::unique_ptr<SchedulerView> view_;
 };

@@ -90,7 +90,7 @@ protected:
 
     Instant now_ = utcInstant(2026, 3, 10, 10, 0);
     WatchedStore store_;
-    FormClock clock_;
+    TimeSource clock_;
     std::unique_ptr<SchedulerView> view_;
 };
 
@@ -247,7 +247,7 @@ TEST(FormOverAFile, AListTypedAsPlainTextIsReadOrKeptAsideBeforeItIsWrittenOver)
         {"an unreadable plain text", "schedules=[{oops, \"x\"}]", 0, "[{oops, \"x\"}]"},
     };
     const Instant now = utcInstant(2026, 3, 10, 10, 0);
-    const FormClock clock{[now] { return now; }, [] { return Calendar::utc(); }};
+    const TimeSource clock{[now] { return now; }, [] { return Calendar::utc(); }};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing::TemporaryFolder folder;

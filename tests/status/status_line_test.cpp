@@ -47,11 +47,15 @@ TEST(StatusView, JsonCarriesEveryField) {
 TEST(StatusView, ReminderFollowsTheSwitchAndTheRecord) {
     StoredSettings settings;
     const Instant now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{23};
-    const std::vector<Instant> wakeUps = {now + std::chrono::hours{8}};
-    EXPECT_EQ(evaluateStatus(settings, wakeUps, now).reminder, WindDownStatus::off);
+    ScheduleParameters daily;
+    daily.frequency = Frequency::daily;
+    daily.time = {7, 0};
+    const TickView tick = evaluateTick(settings, {daily}, now, Calendar::utc());
+    ASSERT_EQ(tick.wakeUps, std::vector<Instant>{now + std::chrono::hours{8}});
+    EXPECT_EQ(evaluateStatus(settings, tick).reminder, WindDownStatus::off);
     settings.windDownReminder = "true";
-    EXPECT_EQ(evaluateStatus(settings, wakeUps, now).reminder, WindDownStatus::due);
-    EXPECT_EQ(evaluateStatus(settings, wakeUps, now, wakeUps.front()).reminder, WindDownStatus::sent);
+    EXPECT_EQ(evaluateStatus(settings, tick).reminder, WindDownStatus::due);
+    EXPECT_EQ(evaluateStatus(settings, tick, tick.wakeUps.front()).reminder, WindDownStatus::sent);
 }
 
 TEST(StatusView, WatchReprintsOnlyWhenTheBarWouldChange) {

@@ -44,7 +44,7 @@ PlannedScheduler::PlannedScheduler(WallClockTimer timer, std::optional<ChangeWat
 
 void PlannedScheduler::planUpdate(Instant when) {
     const Instant now = now_();
-    const Instant due = std::min(when, now + kSafetyInterval);
+    const Instant due = alarmInstant(when, now);
     if (timer_.setAlarm(due)) {
         fallback_->stop();
         return;
@@ -54,7 +54,7 @@ void PlannedScheduler::planUpdate(Instant when) {
     // every update plans again, so one per plan would pile up.
     using std::chrono::milliseconds;
     fallback_->start(std::clamp(std::chrono::duration_cast<milliseconds>(due - now), milliseconds{0},
-                                std::chrono::duration_cast<milliseconds>(kSafetyInterval)));
+                                std::chrono::duration_cast<milliseconds>(kAlarmSafetyInterval)));
 }
 
 std::string PlannedScheduler::description() const {

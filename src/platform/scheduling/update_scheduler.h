@@ -49,14 +49,12 @@ private:
 };
 
 // At the planned instant on the wall clock, at once when the wall clock is
-// set or a watched file changes, and at least once a minute, so that a
-// change missed on an odd filesystem costs no more than that. Should the
+// set or a watched file changes, and at least once every
+// kAlarmSafetyInterval (alarmInstant). Should the
 // kernel refuse an alarm, one plain timer (steady time) stands in for it.
 class PlannedScheduler final : public UpdateScheduler {
     Q_OBJECT
 public:
-    static constexpr std::chrono::seconds kSafetyInterval{60};
-
     PlannedScheduler(WallClockTimer timer, std::optional<ChangeWatch> watch, NowFunction now,
                      QObject* parent = nullptr);
     void planUpdate(Instant when) override;

@@ -74,12 +74,10 @@ std::variant<std::filesystem::path, KeepAsideError> keepUndecodableSchedules(con
 }
 
 std::function<bool(const std::string&)> undecodableSchedulesKeeper(std::filesystem::path folder, LogSink& log,
-                                                                   NowFunction now,
-                                                                   std::function<Calendar()> calendar) {
-    return [folder = std::move(folder), &log, now = std::move(now), calendar = std::move(calendar)](
-               const std::string& undecodableBytes) {
-        const Instant moment = now();
-        const Calendar zone = calendar();
+                                                                   TimeSource time) {
+    return [folder = std::move(folder), &log, time = std::move(time)](const std::string& undecodableBytes) {
+        const Instant moment = time.now();
+        const Calendar zone = time.calendar();
         const auto kept = keepUndecodableSchedules(folder, undecodableBytes, moment, zone);
         const bool wasKept = std::holds_alternative<std::filesystem::path>(kept);
         std::string line = wasKept ? "Kept the unreadable schedules in " + std::get<std::filesystem::path>(kept).string()

@@ -8,7 +8,7 @@
 
 #include "log/log_sink.h"
 #include "time/calendar.h"
-#include "time/now.h"
+#include "time/time_source.h"
 
 namespace dawnlet {
 
@@ -44,6 +44,6 @@ struct KeepAsideError {
 // and answers whether the bytes were kept.
 // `folder` is usually configFolder(); `log` must outlive the function.
 [[nodiscard]] std::function<bool(const std::string& undecodableBytes)> undecodableSchedulesKeeper(
-    std::filesystem::path folder, LogSink& log, NowFunction now, std::function<Calendar()> calendar);
+    std::filesystem::path folder, LogSink& log, TimeSource time);
 
 }  // namespace dawnlet

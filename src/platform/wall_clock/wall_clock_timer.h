@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +35,18 @@ private:
     explicit WallClockTimer(int fd) : fd_(fd) {}
     OwnedFd fd_;
 };
+
+// The longest a program sleeping on its WallClockTimer and ChangeWatch waits
+// before looking again whatever it planned, so that a change the watch
+// missed (an odd filesystem) costs no more than that.
+inline constexpr std::chrono::seconds kAlarmSafetyInterval{60};
+
+// What to set the alarm to for a look planned at `planned`, asked at `now`:
+// the plan, or now + kAlarmSafetyInterval when that comes first. 07:00 asked
+// at 06:00 gives 06:01; 06:00:30 gives itself.
+[[nodiscard]] inline Instant alarmInstant(Instant planned, Instant now) {
+    return std::min(planned, now + kAlarmSafetyInterval);
+}
 
 // Which names in which folders to watch.
 struct WatchedFolder {

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "dbus_menu_adaptor.h"
+
 namespace dawnlet {
 namespace {
 
@@ -64,10 +66,9 @@ DBusMenuShortcut dbusMenuShortcut(const QKeySequence& sequence) {
 DBusMenuExporter::DBusMenuExporter(QDBusConnection bus, QString path, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), path_(std::move(path)) {
     registerDBusTrayTypes();
-    exported_ = bus_.isConnected() &&
-                bus_.registerObject(path_, this,
-                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                        QDBusConnection::ExportAllProperties);
+    // Owned by the exporter as its child; it is what the bus sees at path_.
+    new DBusMenuAdaptor(this);
+    exported_ = bus_.isConnected() && bus_.registerObject(path_, this, QDBusConnection::ExportAdaptors);
 }
 
 DBusMenuExporter::~DBusMenuExporter() {

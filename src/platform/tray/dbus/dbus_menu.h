@@ -28,10 +28,12 @@ namespace dawnlet {
 // "toggle-state" for checkable actions. An Event "clicked" triggers the
 // action from the event loop, after the reply has gone out.
 //
-// The public slots are the D-Bus methods. Main thread only.
+// On the bus, the adaptor generated from com.canonical.dbusmenu.xml stands
+// for the exporter: it reads the properties below by their interface names,
+// calls the methods spelled as the interface spells them, and relays the
+// signals of the same signature. Main thread only.
 class DBusMenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
     Q_PROPERTY(QString TextDirection READ textDirection)
     Q_PROPERTY(QString Status READ status)
@@ -54,7 +56,8 @@ public:
     [[nodiscard]] QString status() const { return QStringLiteral("normal"); }
     [[nodiscard]] QStringList iconThemePath() const { return {}; }
 
-public slots:
+    // What hosts call; an unknown id answers the caller with
+    // "com.canonical.dbusmenu.UnknownId".
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    dawnlet::DBusMenuLayoutItem& layout);
     dawnlet::DBusMenuItemPropertiesList GetGroupProperties(const QList<int>& ids,

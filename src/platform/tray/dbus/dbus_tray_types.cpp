@@ -53,10 +53,10 @@ void registerDBusTrayTypes() {
         qDBusRegisterMetaType<DBusMenuEventList>();
         qDBusRegisterMetaType<DBusMenuShortcut>();
         // The lists are registered as "QList<dawnlet::...>", while moc names
-        // slot and signal arguments as they are spelled; a method or signal
-        // whose argument's name is unknown is left off the bus (a host's
-        // EventGroup then meets UnknownMethod), so the spellings become
-        // aliases of the same types.
+        // the adaptors' slot and signal arguments as the annotations spell
+        // them; a method or signal whose argument's name is unknown is left
+        // off the bus (a host's EventGroup then meets UnknownMethod), so the
+        // spellings become aliases of the same types.
         qRegisterMetaType<DBusImageList>("dawnlet::DBusImageList");
         qRegisterMetaType<DBusMenuItemPropertiesList>("dawnlet::DBusMenuItemPropertiesList");
         qRegisterMetaType<DBusMenuItemKeysList>("dawnlet::DBusMenuItemKeysList");

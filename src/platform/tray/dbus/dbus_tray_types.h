@@ -77,8 +77,9 @@ using DBusMenuEventList = QList<DBusMenuEvent>;
 using DBusMenuShortcut = QList<QStringList>;
 
 // Registers every type above with D-Bus, the lists also under the names
-// used here ("dawnlet::DBusMenuEventList"), as slots and signals spell
-// them. Safe to call more than once.
+// used here ("dawnlet::DBusMenuEventList"), as the interface files'
+// QtTypeName annotations, and so the generated adaptors, spell them. Safe to
+// call more than once.
 void registerDBusTrayTypes();
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusImage& image);

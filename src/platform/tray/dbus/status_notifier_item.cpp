@@ -19,6 +19,8 @@
 #include "platform/tray/dbus/dbus_menu.h"
 #include "platform/tray/menu_position.h"
 #include "platform/tray/tray_logging.h"
+#include "status_notifier_item_adaptor.h"
+#include "status_notifier_watcher_proxy.h"
 
 namespace dawnlet {
 
@@ -84,74 +86,6 @@ DBusImageList dbusImages(const QList<QImage>& images) {
 
 }  // namespace
 
-// What the bus sees at /StatusNotifierItem; the state lives in the item.
-class NotifierObject final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
-    Q_PROPERTY(QString Category READ category)
-    Q_PROPERTY(QString Id READ id)
-    Q_PROPERTY(QString Title READ title)
-    Q_PROPERTY(QString Status READ status)
-    Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconThemePath READ iconThemePath)
-    Q_PROPERTY(QString IconName READ iconName)
-    Q_PROPERTY(dawnlet::DBusImageList IconPixmap READ iconPixmap)
-    Q_PROPERTY(QString OverlayIconName READ empty)
-    Q_PROPERTY(dawnlet::DBusImageList OverlayIconPixmap READ noImages)
-    Q_PROPERTY(QString AttentionIconName READ empty)
-    Q_PROPERTY(dawnlet::DBusImageList AttentionIconPixmap READ noImages)
-    Q_PROPERTY(QString AttentionMovieName READ empty)
-    Q_PROPERTY(dawnlet::DBusToolTip ToolTip READ toolTip)
-    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
-    Q_PROPERTY(QDBusObjectPath Menu READ menu)
-    Q_PROPERTY(QString XAyatanaLabel READ label)
-    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
-
-public:
-    explicit NotifierObject(StatusNotifierItem& item) : item_(item) {}
-
-    [[nodiscard]] QString category() const { return QStringLiteral("ApplicationStatus"); }
-    [[nodiscard]] QString id() const { return item_.identity().id; }
-    [[nodiscard]] QString title() const { return item_.identity().title; }
-    [[nodiscard]] QString status() const {
-        return item_.isVisible() ? QStringLiteral("Active") : QStringLiteral("Passive");
-    }
-    [[nodiscard]] int windowId() const { return 0; }
-    [[nodiscard]] QString empty() const { return {}; }
-    [[nodiscard]] QString iconName() const { return item_.iconName(); }
-    [[nodiscard]] QString iconThemePath() const { return item_.iconThemePath(); }
-    [[nodiscard]] DBusImageList iconPixmap() const { return item_.iconPixmaps(); }
-    [[nodiscard]] DBusImageList noImages() const { return {}; }
-    [[nodiscard]] DBusToolTip toolTip() const { return item_.toolTip(); }
-    [[nodiscard]] bool itemIsMenu() const { return true; }
-    [[nodiscard]] QDBusObjectPath menu() const { return QDBusObjectPath(kMenuPath); }
-    [[nodiscard]] QString label() const { return item_.label(); }
-    [[nodiscard]] QString labelGuide() const { return item_.labelGuide(); }
-
-public slots:
-    // A click opens the menu, as everywhere else. ItemIsMenu stays true:
-    // the menu is all the item offers, and hosts that honour it open the
-    // menu themselves, next to the icon, which no point we are told beats.
-    void Activate(int x, int y) { item_.popUpMenu(x, y); }
-    void ContextMenu(int x, int y) { item_.popUpMenu(x, y); }
-    void SecondaryActivate(int /*x*/, int /*y*/) {}
-    void Scroll(int /*delta*/, const QString& /*orientation*/) {}
-    void ProvideXdgActivationToken(const QString& /*token*/) {}
-
-signals:
-    void NewTitle();
-    void NewIcon();
-    void NewAttentionIcon();
-    void NewOverlayIcon();
-    void NewMenu();
-    void NewToolTip();
-    void NewStatus(const QString& status);
-    void XAyatanaNewLabel(const QString& label, const QString& guide);
-
-private:
-    StatusNotifierItem& item_;
-};
-
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity)
     : bus_(std::move(bus)),
       identity_(std::move(identity)),
@@ -159,12 +93,13 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdenti
                        .arg(QCoreApplication::applicationPid())
                        .arg(nextItemNumber())) {
     registerDBusTrayTypes();
-    object_ = std::make_unique<NotifierObject>(*this);
+    // Owned by the item as its child; it is what the bus sees at kItemPath.
+    new StatusNotifierItemAdaptor(this);
+    watcher_ = std::make_unique<StatusNotifierWatcherProxy>(QString::fromLatin1(kStatusNotifierWatcherService),
+                                                            kWatcherPath, bus_);
     menu_ = std::make_unique<DBusMenuExporter>(bus_, kMenuPath);
     const bool exported = bus_.isConnected() && menu_->isExported() &&
-                          bus_.registerObject(kItemPath, object_.get(),
-                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                                  QDBusConnection::ExportAllProperties);
+                          bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
     // After the constructor, so that the owner can connect and set its state
     // before anyone hears of the item.
     QTimer::singleShot(0, this, [this, exported] {
@@ -216,7 +151,7 @@ void StatusNotifierItem::iconChanged() {
     QTimer::singleShot(0, this, [this] {
         iconChangePending_ = false;
         if (announced_) {
-            emit object_->NewIcon();
+            emit NewIcon();
         }
     });
 }
@@ -237,7 +172,7 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
     label_ = label;
     guide_ = guide;
     if (announced_) {
-        emit object_->XAyatanaNewLabel(label_, guide_);
+        emit XAyatanaNewLabel(label_, guide_);
     }
 }
 
@@ -256,7 +191,7 @@ void StatusNotifierItem::setAccessibilityLabel(const QString& label) {
     }
     toolTipTitle_ = label;
     if (announced_) {
-        emit object_->NewToolTip();
+        emit NewToolTip();
     }
 }
 
@@ -271,6 +206,14 @@ DBusImageList StatusNotifierItem::iconPixmaps() const {
 
 DBusToolTip StatusNotifierItem::toolTip() const {
     return DBusToolTip{{}, {}, toolTipTitle_, {}};
+}
+
+QString StatusNotifierItem::status() const {
+    return visible_ ? QStringLiteral("Active") : QStringLiteral("Passive");
+}
+
+QDBusObjectPath StatusNotifierItem::menuPath() {
+    return QDBusObjectPath(kMenuPath);
 }
 
 void StatusNotifierItem::popUpMenu(int x, int y) {
@@ -320,13 +263,8 @@ void StatusNotifierItem::registerWithWatcher() {
     if (!announced_) {
         return;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kStatusNotifierWatcherService), kWatcherPath,
-                                       QString::fromLatin1(kStatusNotifierWatcherService),
-                                       QStringLiteral("RegisterStatusNotifierItem"));
-    call << serviceName_;
     // Never wait on a panel: it may be busy, or be us in a test.
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* pending = new QDBusPendingCallWatcher(watcher_->RegisterStatusNotifierItem(serviceName_), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         if (finished->isError()) {
@@ -551,4 +489,3 @@ StatusItemFactory desktopStatusItemFactory() {
 
 }  // namespace dawnlet
 
-#include "status_notifier_item.moc"

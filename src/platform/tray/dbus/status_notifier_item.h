@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QPointer>
@@ -11,10 +12,11 @@
 #include "platform/tray/dbus/dbus_tray_types.h"
 #include "platform/tray/status_item.h"
 
+class StatusNotifierWatcherProxy;
+
 namespace dawnlet {
 
 class DBusMenuExporter;
-class NotifierObject;
 
 // The name a panel's StatusNotifierWatcher takes on the session bus.
 inline constexpr const char* kStatusNotifierWatcherService = "org.kde.StatusNotifierWatcher";
@@ -44,8 +46,28 @@ struct StatusNotifierIdentity {
 //
 // The item has no geometry: hosts do not tell where they draw it. Main
 // thread only; needs a QApplication for the menu.
+//
+// On the bus, the adaptor generated from org.kde.StatusNotifierItem.xml
+// stands for the item: it reads the properties below by their interface
+// names, calls the methods spelled as the interface spells them, and relays
+// the signals of the same signature. Properties the item never sets (the
+// overlay and attention icons, the window id) are left out here: the
+// adaptor reads them as empty, or 0.
 class StatusNotifierItem final : public StatusItem {
     Q_OBJECT
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(dawnlet::DBusImageList IconPixmap READ iconPixmaps)
+    Q_PROPERTY(dawnlet::DBusToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+
 public:
     StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity);
     ~StatusNotifierItem() override;
@@ -73,16 +95,37 @@ public:
     [[nodiscard]] const QString& labelGuide() const { return guide_; }
     [[nodiscard]] const QString& iconName() const { return iconName_; }
     [[nodiscard]] const QString& iconThemePath() const { return iconThemePath_; }
-    // Opens the menu at a screen position, as a host asks on a click, or at
-    // the pointer when the position is far from it (menuPosition).
-    void popUpMenu(int x, int y);
+
+    // What hosts call. A click opens the menu, as everywhere else, at the
+    // screen position given or at the pointer when that is far from it
+    // (menuPosition). ItemIsMenu stays true: the menu is all the item
+    // offers, and hosts that honour it open the menu themselves, next to the
+    // icon, which no point we are told beats.
+    void Activate(int x, int y) { popUpMenu(x, y); }
+    void ContextMenu(int x, int y) { popUpMenu(x, y); }
+    void SecondaryActivate(int /*x*/, int /*y*/) {}
+    void Scroll(int /*delta*/, const QString& /*orientation*/) {}
+    void ProvideXdgActivationToken(const QString& /*token*/) {}
 
 signals:
     // The item could not be announced: no watcher answered, the watcher
     // refused it, or the service name was taken.
     void unavailable();
 
+    // What hosts hear; each only for a real change while announced.
+    void NewIcon();
+    void NewToolTip();
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
+
 private:
+    [[nodiscard]] static QString category() { return QStringLiteral("ApplicationStatus"); }
+    [[nodiscard]] QString id() const { return identity_.id; }
+    [[nodiscard]] QString title() const { return identity_.title; }
+    [[nodiscard]] QString status() const;
+    [[nodiscard]] static bool itemIsMenu() { return true; }
+    [[nodiscard]] static QDBusObjectPath menuPath();
+
+    void popUpMenu(int x, int y);
     void announce();
     void withdraw();
     void iconChanged();
@@ -90,7 +133,7 @@ private:
     QDBusConnection bus_;
     StatusNotifierIdentity identity_;
     QString serviceName_;
-    std::unique_ptr<NotifierObject> object_;
+    std::unique_ptr<StatusNotifierWatcherProxy> watcher_;
     std::unique_ptr<DBusMenuExporter> menu_;
     QPointer<QMenu> qmenu_;
     bool visible_ = true;
