@@ -99,10 +99,20 @@ function(dawnlet_precompile_headers folder)
             continue()
         endif()
         # Writing the precompiled header costs about one file's parse, so a
-        # target of one or two files gains nothing from it.
+        # target compiled in one or two pieces gains nothing from it; a unity
+        # build compiles its files a batch at a time.
         get_target_property(sources "${target}" SOURCES)
         list(FILTER sources INCLUDE REGEX "\\.cpp$")
         list(LENGTH sources count)
+        get_target_property(unity "${target}" UNITY_BUILD)
+        if(unity)
+            get_target_property(batch "${target}" UNITY_BUILD_BATCH_SIZE)
+            if(batch GREATER 0)
+                math(EXPR count "(${count} + ${batch} - 1) / ${batch}")
+            else()
+                set(count 1)
+            endif()
+        endif()
         if(count GREATER 2)
             _dawnlet_precompile("${target}")
         endif()

@@ -32,3 +32,15 @@ install_missing() {
 jobs_count() {
     nproc 2>/dev/null || echo 2
 }
+
+# Configures `build` from the sources with the given options. Ninja starts a
+# target's files before the libraries it links are done, which keeps both
+# cores busy where make would wait; a folder configured before keeps the
+# generator it was made with.
+configure() {
+    local build="$1"
+    shift
+    local generator=()
+    if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+    cmake -S "$ROOT" -B "$build" "${generator[@]}" "$@"
+}
