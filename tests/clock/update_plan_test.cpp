@@ -18,7 +18,7 @@ using testing::zone;
 
 constexpr microseconds kJustAfter{1};
 
-ScheduleParameters schedule(Frequency frequency, TimeOfDay time, CalendarDate date = {2024, 1, 1}) {
+ScheduleParameters wakeUpAt(Frequency frequency, TimeOfDay time, CalendarDate date = {2024, 1, 1}) {
     ScheduleParameters s;
     s.id = Uuid::random();
     s.frequency = frequency;
@@ -65,7 +65,7 @@ std::string looks(const PlanCase& c, const Calendar& calendar, Instant when) {
 std::vector<PlanCase> planCases() {
     const Calendar berlin = zone("Europe/Berlin");
     const Calendar saoPaulo = zone("America/Sao_Paulo");
-    const auto daily7 = std::vector{schedule(Frequency::daily, {7, 0})};
+    const auto daily7 = std::vector{wakeUpAt(Frequency::daily, {7, 0})};
     return {
         {"counting: the next whole minute", "Europe/Berlin", window("08:00", "03:00"), daily7,
          at(berlin, 2024, 5, 6, 1, 30, 0, 400'000), at(berlin, 2024, 5, 6, 1, 31, 0) + kJustAfter},
@@ -91,14 +91,14 @@ std::vector<PlanCase> planCases() {
         {"DST: a skipped midnight", "America/Sao_Paulo", window("08:00", "03:00"), {},
          at(saoPaulo, 2018, 11, 3, 22, 0), utcInstant(2018, 11, 4, 3, 0)},
         {"a once schedule years ahead", "Europe/Berlin", window("08:00", "03:00"),
-         {schedule(Frequency::once, {7, 0}, {2045, 7, 1})}, at(berlin, 2045, 6, 30, 20, 0),
+         {wakeUpAt(Frequency::once, {7, 0}, {2045, 7, 1})}, at(berlin, 2045, 6, 30, 20, 0),
          at(berlin, 2045, 6, 30, 22, 59, 59) + kJustAfter},
         {"the nearest wake-up's minutes outside the window", "Europe/Berlin", window("08:00", "03:00"), daily7,
          at(berlin, 2024, 5, 6, 20, 0, 30), at(berlin, 2024, 5, 6, 20, 1, 0) + kJustAfter, true},
         // The nearer of the two is shown: 07:00 (58:20 left) steps to 0.04
         // at 58:12 left, before either text turns.
         {"counting: the nearer of two wake-ups in the window", "Europe/Berlin", window("01:00", "00:00"),
-         {schedule(Frequency::daily, {7, 0}), schedule(Frequency::daily, {7, 1})}, at(berlin, 2024, 5, 6, 6, 1, 40),
+         {wakeUpAt(Frequency::daily, {7, 0}), wakeUpAt(Frequency::daily, {7, 1})}, at(berlin, 2024, 5, 6, 6, 1, 40),
          at(berlin, 2024, 5, 6, 6, 1, 47) + kJustAfter},
     };
 }

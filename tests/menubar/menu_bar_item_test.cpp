@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "menubar/badge.h"
+#include "support/daily_wake_up.h"
 #include "support/fake_status_item.h"
 #include "support/memory_settings_store.h"
 #include "support/recording_log.h"
@@ -23,10 +24,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// One daily wake-up at 20:00 UTC; the clock is set by how far away it is.
-constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{20};
-constexpr const char* kDailyAtEight =
-    R"([{"selectedFrequency":"Daily","time":{"hour":20,"minute":0},"isChecked":true}])";
+using testing::kDailyAtEight;
+using testing::kWakeUp;
 
 class MenuBarItemTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "menubar/menu_bar_item.h"
 #include "menubar/tray_form.h"
 #include "platform/tray/menu_position.h"
+#include "support/daily_wake_up.h"
 #include "support/fake_status_item.h"
 #include "support/memory_settings_store.h"
 #include "support/recording_log.h"
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  BadgeForm::square},
                       ChoiceCase{"gnome", notifier(QStringLiteral("gnome-shell")), "rubbish",
                                  BadgeForm::squareWithLabel}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChoiceCase>& test) { return std::string(test.param.name); });
 
 struct PositionCase {
     const char* name;
@@ -123,12 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"near_on_the_next_screen", {1300, 20}, QPoint(1270, 20), {1300, 20}},
         PositionCase{"no_pointer_known", {0, 25}, std::nullopt, {0, 25}},
         PositionCase{"no_pointer_off_screen", {-500, -500}, std::nullopt, {639, 399}}),
-    [](const ::testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PositionCase>& test) { return std::string(test.param.name); });
 
 // The tray item against a panel it learns about after it was made.
-constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{20};
-constexpr const char* kDailyAtEight =
-    R"([{"selectedFrequency":"Daily","time":{"hour":20,"minute":0},"isChecked":true}])";
+using testing::kDailyAtEight;
+using testing::kWakeUp;
 
 class TrayHostTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 
 #include "menubar/menu_bar_item.h"
 #include "platform/scheduling/update_scheduler.h"
+#include "support/daily_wake_up.h"
 #include "support/fake_status_item.h"
 #include "support/fake_update_scheduler.h"
 #include "support/memory_settings_store.h"
@@ -15,8 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One daily wake-up at 20:00 UTC.
-constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + 20h;
+using testing::kWakeUp;
 
 TEST(TrayUpdatePlanning, PlansTheNextChangeAndShowsTheRightTextWhenWoken) {
     testing::FakeStatusItemFactory trays;

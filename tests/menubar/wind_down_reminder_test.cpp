@@ -10,6 +10,7 @@
 
 #include "menubar/menu_bar_item.h"
 #include "platform/store/reminder_record.h"
+#include "support/daily_wake_up.h"
 #include "support/fake_notification_service.h"
 #include "support/fake_status_item.h"
 #include "support/fake_update_scheduler.h"
@@ -22,8 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-// One daily wake-up at 20:00 UTC; its countdown starts at 11:59:59.000001.
-constexpr auto kWakeUp = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + 20h;
+using testing::kWakeUp;
+// Its countdown starts at 11:59:59.000001.
 constexpr Instant kCountdownStart = kWakeUp - 8h - 1s + 1us;
 
 class WindDownReminderTest : public ::testing::Test {
