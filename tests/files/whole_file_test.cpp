@@ -15,6 +15,7 @@
 
 #include "files/private_folders.h"
 #include "files/whole_file.h"
+#include "support/file_helpers.h"
 #include "support/file_size_limit.h"
 #include "support/temporary_folder.h"
 
@@ -22,24 +23,9 @@ namespace dawnlet {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& file, std::string_view bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::namesIn;
+using testing::readFile;
+using testing::writeFile;
 
 TEST(ReplaceFileWhole, AFullDiskLeavesTheOldFileWholeAndNoCopyBehind) {
     testing::TemporaryFolder folder;
@@ -53,11 +39,11 @@ TEST(ReplaceFileWhole, AFullDiskLeavesTheOldFileWholeAndNoCopyBehind) {
         ASSERT_TRUE(failure);
         EXPECT_NE(failure->find("File too large"), std::string::npos) << *failure;
     }
-    EXPECT_EQ(contentOf(file), old);
+    EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"Dawnlet.conf"});
 
     EXPECT_FALSE(replaceFileWhole(file, big, LinkPolicy::follow));
-    EXPECT_EQ(contentOf(file), big);
+    EXPECT_EQ(readFile(file), big);
 }
 
 TEST(ReplaceFileWhole, KeepsPermissionsAndWritesThroughALinkOnlyWhenAsked) {
@@ -71,11 +57,11 @@ TEST(ReplaceFileWhole, KeepsPermissionsAndWritesThroughALinkOnlyWhenAsked) {
     const auto refused = replaceFileWhole(link, "refused\n", LinkPolicy::refuse);
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused, link.string() + ": a symbolic link, not ours; left alone");
-    EXPECT_EQ(contentOf(target), "old\n");
+    EXPECT_EQ(readFile(target), "old\n");
 
     EXPECT_FALSE(replaceFileWhole(link, "new\n", LinkPolicy::follow));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(contentOf(target), "new\n");
+    EXPECT_EQ(readFile(target), "new\n");
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640U);
@@ -85,7 +71,7 @@ TEST(ReplaceFileWhole, MakesMissingFoldersPrivateAndANewFilePrivate) {
     testing::TemporaryFolder folder;
     const fs::path file = folder.path() / "state" / "Dawnlet" / "windows.conf";
     EXPECT_FALSE(replaceFileWhole(file, "[General]\n", LinkPolicy::refuse));
-    EXPECT_EQ(contentOf(file), "[General]\n");
+    EXPECT_EQ(readFile(file), "[General]\n");
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600U);
@@ -107,8 +93,8 @@ TEST(WriteNewFile, GivesAUniqueNameWithTheModeOrRemovesWhatItBegan) {
     ASSERT_TRUE(std::holds_alternative<fs::path>(first));
     ASSERT_TRUE(std::holds_alternative<fs::path>(second));
     EXPECT_NE(std::get<fs::path>(first), std::get<fs::path>(second));
-    EXPECT_EQ(contentOf(std::get<fs::path>(first)), "one");
-    EXPECT_EQ(contentOf(std::get<fs::path>(second)), "two");
+    EXPECT_EQ(readFile(std::get<fs::path>(first)), "one");
+    EXPECT_EQ(readFile(std::get<fs::path>(second)), "two");
     struct stat info {};
     ASSERT_EQ(::stat(std::get<fs::path>(first).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644U);

@@ -1,4 +1,5 @@
 #include "log/diagnostic_log.h"
+#include "support/file_helpers.h"
 #include "support/private_tmpfs.h"
 #include "support/recording_system_log.h"
 #include "support/time_helpers.h"
@@ -20,23 +21,13 @@ namespace dawnlet {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::writeFile;
 using Level = testing::RecordingSystemLog::Level;
 using Record = testing::RecordingSystemLog::Record;
 
 using testing::utcInstant;
 using testing::zone;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, std::string_view content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
 
 class DiagnosticLogTest : public ::testing::Test {
 protected:
@@ -346,18 +337,20 @@ std::vector<Record> logWithoutPrivileges(const fs::path& file, const fs::path& r
     return logInChild(file, [] { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); });
 }
 
+// Where an entry that can't be written whole would have left half of itself.
+const struct {
+    const char* name;
+    std::optional<std::string> before;  // nothing: no file yet
+} kUnfinishedEntryCases[] = {
+    {"appended", "2024-02-01 23:04:05.678 Z Launched\n"},
+    {"after a last line without line feed", "a hand edit"},
+    {"to a new file", std::nullopt},
+};
+
 // A full disk, as a file-size limit: the write stops part way through.
 TEST_F(DiagnosticLogTest, AnEntryThatDoesNotFitLeavesNoPartOfItBehind) {
     const std::vector<std::string> details = {"Open at Login: off", "Screen: 1920x1080"};
-    const struct {
-        const char* name;
-        std::optional<std::string> before;  // nothing: no file yet
-    } cases[] = {
-        {"appended", "2024-02-01 23:04:05.678 Z Launched\n"},
-        {"after a last line without line feed", "a hand edit"},
-        {"to a new file", std::nullopt},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kUnfinishedEntryCases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(root_ / "state");
         fs::create_directories(file_.parent_path());
@@ -404,15 +397,7 @@ bool fillFileSystem(const fs::path& folder) {
 TEST_F(DiagnosticLogTest, AnEntryThatMeetsAFullDiskLeavesNoPartOfItBehind) {
     if (!privateTmpfsAllowed(root_ / "probe")) GTEST_SKIP() << "no mount namespace for a test here";
     const std::vector<std::string> details(250, "Screen: 1920x1080");
-    const struct {
-        const char* name;
-        std::optional<std::string> before;  // nothing: no file yet
-    } cases[] = {
-        {"appended", "2024-02-01 23:04:05.678 Z Launched\n"},
-        {"after a last line without line feed", "a hand edit"},
-        {"to a new file", std::nullopt},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kUnfinishedEntryCases) {
         SCOPED_TRACE(c.name);
         std::optional<std::string> after;
         const auto records = logInChild(

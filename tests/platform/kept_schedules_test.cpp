@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_helpers.h"
 #include "support/recording_log.h"
 #include "support/time_helpers.h"
 
@@ -16,13 +17,7 @@ namespace dawnlet {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testing::readFile;
 
 class KeptSchedulesTest : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include "platform/desktop/launch_snapshot.h"
 #include "platform/desktop/login_item.h"
 #include "platform/desktop/show_log.h"
+#include "support/file_helpers.h"
 #include "support/fake_login_item.h"
 #include "support/memory_settings_store.h"
 #include "support/recording_file_revealer.h"
@@ -26,14 +27,9 @@ namespace dawnlet {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::writeFile;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-void writeFile(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
 
 class TemporaryFolder {
 public:

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/file_helpers.h"
 #include "support/qt_test_application.h"
 #include "support/recording_log.h"
 #include "support/temporary_folder.h"
@@ -30,22 +31,11 @@ namespace dawnlet {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::writeFile;
 
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(
     new dawnlet::testing::QtTestApplication<QCoreApplication>("test-login-item"));
-
-void writeFile(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> folderNames(const fs::path& folder) {
     std::vector<std::string> names;

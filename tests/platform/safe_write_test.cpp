@@ -31,6 +31,7 @@
 #include "files/whole_file.h"
 #include "platform/store/ini_text.h"
 #include "platform/store/qsettings_store.h"
+#include "support/file_helpers.h"
 #include "support/file_size_limit.h"
 #include "support/temporary_folder.h"
 
@@ -38,24 +39,9 @@ namespace dawnlet {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& file, std::string_view bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::namesIn;
+using testing::readFile;
+using testing::writeFile;
 
 TEST(QSettingsStoreOnAFullDisk, KeepsTheOldFileSaysSoOnceAndWritesAtTheNextChange) {
     testing::TemporaryFolder folder;
@@ -65,7 +51,7 @@ TEST(QSettingsStoreOnAFullDisk, KeepsTheOldFileSaysSoOnceAndWritesAtTheNextChang
     const std::string list = "[" + std::string(3000, ' ') + "]";
     store.setBytes("schedules", list);
     store.setText("showMenu", "always");
-    const std::string saved = contentOf(file);
+    const std::string saved = readFile(file);
 
     const std::string longer = "[" + std::string(9000, ' ') + "]";
     {
@@ -73,7 +59,7 @@ TEST(QSettingsStoreOnAFullDisk, KeepsTheOldFileSaysSoOnceAndWritesAtTheNextChang
         store.setBytes("schedules", longer);
         store.setText("countdownStart", "07:30");
     }
-    EXPECT_EQ(contentOf(file), saved);
+    EXPECT_EQ(readFile(file), saved);
     ASSERT_EQ(failures.size(), 1U);
     EXPECT_TRUE(failures[0].starts_with("Can't save " + file.string() + ", which keeps what it held: " + file.string() + "."))
         << failures[0];
@@ -101,7 +87,7 @@ TEST(QSettingsStoreOfState, NeitherReadsNorWritesThroughALink) {
     QSettingsStore store(link, {.links = LinkPolicy::refuse, .writeFailed = record, .readRefused = record});
     EXPECT_FALSE(store.text("windowFrame Settings"));
     store.setText("windowFrame Settings", "5 6 300 200");
-    EXPECT_EQ(contentOf(target), notes);
+    EXPECT_EQ(readFile(target), notes);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "Can't read " + link.string() + ": a symbolic link, not ours; left alone",
@@ -173,7 +159,7 @@ QByteArray writtenByQSettings(const fs::path& file, const std::map<std::string, 
         settings.clear();
         for (const auto& [key, value] : values) settings.setValue(QString::fromStdString(key), value);
     }
-    const std::string bytes = contentOf(file);
+    const std::string bytes = readFile(file);
     fs::remove(file);
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
