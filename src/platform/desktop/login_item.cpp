@@ -36,7 +36,14 @@ LoginItemError systemError(std::string_view failed, const std::filesystem::path&
 // A leading dot and a suffix after ".desktop" keep a temporary file that
 // outlives a crash from being read as an entry:
 // ".org.dawnlet.Dawnlet.desktop.XXXXXX", the X made unique by mkostemp.
-std::string temporaryPrefix(const std::filesystem::path& entry) { return "." + entry.filename().string() + "."; }
+std::string temporaryPrefix(const std::filesystem::path& entry) {
+    // Appended rather than `"." + name`, on which GCC 12 at -O3 warns of an
+    // impossible memcpy size.
+    std::string prefix = ".";
+    prefix += entry.filename().string();
+    prefix += '.';
+    return prefix;
+}
 constexpr std::string_view kTemporarySuffix = "XXXXXX";
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace dawnlet {
 namespace {
 
 // A desktop entry written on another system may end its lines in CR LF.
-constexpr std::string_view kBlanks = " \t\r";
+constexpr std::string_view kEntryBlanks = " \t\r";
 
 // The string-value escapes of desktop entries, which come before the quoting
 // rules of Exec.
@@ -105,7 +105,7 @@ std::optional<std::filesystem::path> autostartEntryProgram(std::string_view desk
     std::optional<std::string> tryExec;
     std::istringstream lines{std::string(desktopFileText)};
     for (std::string raw; std::getline(lines, raw);) {
-        const std::string_view line = trimmed(raw, kBlanks);
+        const std::string_view line = trimmed(raw, kEntryBlanks);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
             inMainGroup = line == "[Desktop Entry]";
@@ -114,8 +114,8 @@ std::optional<std::filesystem::path> autostartEntryProgram(std::string_view desk
         if (!inMainGroup) continue;
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
-        const std::string_view key = trimmed(line.substr(0, equals), kBlanks);
-        const std::string_view value = trimmed(line.substr(equals + 1), kBlanks);
+        const std::string_view key = trimmed(line.substr(0, equals), kEntryBlanks);
+        const std::string_view value = trimmed(line.substr(equals + 1), kEntryBlanks);
         if (key == "Hidden") hidden = value == "true";
         if (key == "X-GNOME-Autostart-enabled") gnomeDisabled = value == "false";
         if (key == "Exec") exec = std::string(value);

@@ -11,7 +11,7 @@ namespace dawnlet {
 namespace {
 
 // Lines end at a carriage return too, so only spaces and tabs are blanks.
-constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kIniBlanks = " \t";
 
 // The raw text after '=' of the last line that sets `key` at the top level.
 // A line ends at a line feed or carriage return that no backslash escapes.
@@ -30,7 +30,7 @@ std::optional<std::string_view> rawValue(std::string_view text, std::string_view
             }
         }
         end = std::min(end, text.size());
-        const std::string_view line = trimmed(text.substr(position, end - position), kBlanks);
+        const std::string_view line = trimmed(text.substr(position, end - position), kIniBlanks);
         position = end + 1;
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
@@ -40,7 +40,7 @@ std::optional<std::string_view> rawValue(std::string_view text, std::string_view
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos || !topLevel) continue;
-        if (trimmed(line.substr(0, equals), kBlanks) == key) found = line.substr(equals + 1);
+        if (trimmed(line.substr(0, equals), kIniBlanks) == key) found = line.substr(equals + 1);
     }
     return found;
 }
@@ -196,7 +196,7 @@ std::optional<std::string> utf8ByteString(std::string_view iniText, std::string_
 std::optional<TypedTextReadings> typedTextReadings(std::string_view iniText, std::string_view key) {
     const auto raw = rawValue(iniText, key);
     if (!raw) return std::nullopt;
-    std::string_view typed = trimmed(*raw, kBlanks);
+    std::string_view typed = trimmed(*raw, kIniBlanks);
     TypedTextReadings readings{.unescaped = withoutByteArray(unescape(typed, true)->bytes), .asTyped = {}};
     if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') typed = typed.substr(1, typed.size() - 2);
     readings.asTyped = withoutByteArray(typed);
