@@ -145,7 +145,7 @@ int main(int argc, char* argv[]) {
                 auto item = std::make_unique<MenuBarItem>(desktopStatusItemFactory(), store, log, systemTimeSource(),
                                                           std::move(scheduler));
                 item->setTickObserver([&reminder](const Tick& tick) {
-                    reminder.check(tick.settings, tick.wakeUps, tick.now, tick.calendar);
+                    reminder.check(tick.settings, tick.view.wakeUps, tick.view.now, tick.calendar);
                 });
                 return item;
             },

@@ -299,7 +299,7 @@ void MenuBarItem::update() {
         draw(content, form);
     }
     scheduler_->planUpdate(tick.nextChange);
-    if (observer_) observer_(Tick{settings, tick.wakeUps, now, calendar});
+    if (observer_) observer_(Tick{settings, tick, calendar});
 }
 
 void MenuBarItem::setTickObserver(TickObserver observer) {

@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+#include "clock/tick.h"
 #include "log/log_sink.h"
 #include "menubar/badge.h"
 #include "menubar/tray_form.h"
@@ -32,8 +33,7 @@ namespace dawnlet {
 // references hold for the call only.
 struct Tick {
     const StoredSettings& settings;
-    const std::vector<Instant>& wakeUps;  // nextWakeUpInstants at `now`
-    Instant now;
+    const TickView& view;  // its wake-ups and moment
     const Calendar& calendar;
 };
 using TickObserver = std::function<void(const Tick&)>;

@@ -47,7 +47,7 @@ protected:
         item = std::make_unique<MenuBarItem>(
             trays.factory(), store, log, TimeSource{[this] { return now; }, [] { return Calendar::utc(); }}, std::move(owned));
         item->setTickObserver([this](const Tick& tick) {
-            reminder->check(tick.settings, tick.wakeUps, tick.now, tick.calendar);
+            reminder->check(tick.settings, tick.view.wakeUps, tick.view.now, tick.calendar);
         });
     }
 

@@ -74,6 +74,15 @@ protected:
         view_->show();
         return *view_;
     }
+    // Opens the form with a keeper that takes every undecodable list handed
+    // over, noting it in kept_ and what the store held then in storedWhenKept_.
+    SchedulerView& openKeeping() {
+        return open({.keepUndecodable = [this](const std::string& bytes) {
+            kept_.push_back(bytes);
+            storedWhenKept_ = store_.bytes(kSchedulesKey);
+            return true;
+        }});
+    }
     void storeList(std::string_view bytes) { store_.inner.setBytes(kSchedulesKey, bytes); }
     void storeList(const std::vector<ScheduleParameters>& list) { storeList(encodeSchedules(list)); }
     [[nodiscard]] std::vector<ScheduleParameters> storedList() const {
@@ -92,6 +101,8 @@ protected:
     WatchedStore store_;
     TimeSource clock_;
     std::unique_ptr<SchedulerView> view_;
+    std::vector<std::string> kept_;
+    std::optional<std::string> storedWhenKept_;
 };
 
 TEST_F(Form, IsExactlyFiveHundredTwentyWideAndGrowsWithTheListBox) {
@@ -146,21 +157,15 @@ TEST_F(Form, LoadsOnceWhenShownAndRewritesOnlyANonEmptyList) {
 
 TEST_F(Form, UndecodableBytesAreHandedOverOnceRightBeforeTheFirstWrite) {
     storeList("[{oops");
-    std::vector<std::string> kept;
-    std::optional<std::string> storedWhenKept;
-    SchedulerView& view = open({.keepUndecodable = [&](const std::string& bytes) {
-        kept.push_back(bytes);
-        storedWhenKept = store_.bytes(kSchedulesKey);
-        return true;
-    }});
-    EXPECT_TRUE(kept.empty());
+    SchedulerView& view = openKeeping();
+    EXPECT_TRUE(kept_.empty());
     EXPECT_EQ(store_.listWrites, 0);
     view.list()->addSchedule();
-    ASSERT_EQ(kept, std::vector<std::string>{"[{oops"});
-    EXPECT_EQ(storedWhenKept, "[{oops");
+    ASSERT_EQ(kept_, std::vector<std::string>{"[{oops"});
+    EXPECT_EQ(storedWhenKept_, "[{oops");
     EXPECT_EQ(storedList().size(), 1U);
     view.list()->addSchedule();
-    EXPECT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept_.size(), 1U);
 
     for (const std::string_view readable : {"", "[]", R"([{"selectedFrequency":"Weekly"}])"}) {
         WatchedStore fresh;
@@ -178,27 +183,21 @@ TEST_F(Form, UndecodableBytesAreHandedOverOnceRightBeforeTheFirstWrite) {
 
 TEST_F(Form, AHandEditWhileOpenThatDoesNotDecodeIsKeptBeforeTheNextWrite) {
     storeList(dailies(2));
-    std::vector<std::string> kept;
-    std::optional<std::string> storedWhenKept;
-    SchedulerView& view = open({.keepUndecodable = [&](const std::string& bytes) {
-        kept.push_back(bytes);
-        storedWhenKept = store_.bytes(kSchedulesKey);
-        return true;
-    }});
+    SchedulerView& view = openKeeping();
     view.list()->addSchedule();
-    EXPECT_TRUE(kept.empty());
+    EXPECT_TRUE(kept_.empty());
 
     // Another writer, such as an editor, while the window is open.
     store_.inner.setBytes(kSchedulesKey, "[{oops");
     view.list()->addSchedule();
-    ASSERT_EQ(kept, std::vector<std::string>{"[{oops"});
-    EXPECT_EQ(storedWhenKept, "[{oops");
+    ASSERT_EQ(kept_, std::vector<std::string>{"[{oops"});
+    EXPECT_EQ(storedWhenKept_, "[{oops");
     EXPECT_EQ(storedList().size(), 4U);
 
     // A hand edit that decodes is the user's to lose by editing in the form.
     storeList(dailies(1));
     view.list()->addSchedule();
-    EXPECT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept_.size(), 1U);
     EXPECT_EQ(storedList().size(), 5U);
 }
 
