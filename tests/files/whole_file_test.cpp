@@ -59,7 +59,7 @@ TEST_P(ReplaceFileWholeFailingLate, LeavesTheOldFileWholeAndNoCopyBehind) {
     {
         const testing::FailingFileCall failing(GetParam(), file.string() + ".");
         const auto failure = replaceFileWhole(file, "[General]\nshowMenu=always\n", LinkPolicy::follow);
-        EXPECT_EQ(failing.failures(), 1) << "the copy was not flushed and closed once";
+        EXPECT_EQ(failing.failures(), 1) << "the copy was never flushed or never closed";
         ASSERT_TRUE(failure) << "reported as saved";
         EXPECT_TRUE(failure->starts_with(file.string() + ".")) << *failure;
         EXPECT_TRUE(failure->ends_with(": Input/output error")) << *failure;
