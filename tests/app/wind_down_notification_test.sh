@@ -8,6 +8,9 @@
 #     urgency, the application's name and the one action "Settings…";
 #   - after SIGTERM and a second launch inside the same countdown there is
 #     still only that one, and the log holds one reminder line.
+#   - with the reminder's state file made a link to a file of the user's, a
+#     third launch reminds again (what was kept can't be read) but writes
+#     nothing through the link, and the log says why.
 # Usage: wind_down_notification_test.sh path/to/dawnlet
 set -euo pipefail
 
@@ -87,5 +90,24 @@ sleep 3
 [ "$(notifications)" -eq 1 ] || fail "$(notifications) notifications after the restart"
 [ "$(entries 'Sent the wind-down reminder: ')" -eq 1 ] || fail "the restart logged another reminder"
 kill -0 "$APP_PID" 2>/dev/null || fail "the second run ended early"
+
+kill -TERM "$APP_PID"
+wait "$APP_PID" || fail "dawnlet ended with status $? on SIGTERM"
+session_forget "$APP_PID"
+
+# Nobody links a state file of ours; one that is a link points at some
+# other file, which must stay as it is.
+REMINDER="$XDG_STATE_HOME/Dawnlet/reminder.conf"
+NOTES="$WORK/notes.conf"
+printf '; mine\n' >"$NOTES"
+ln -sf "$NOTES" "$REMINDER"
+launch
+# The reminder is kept before it is sent, so its refusal is logged by then.
+reminded_again() { [ "$(entries 'Sent the wind-down reminder: ')" -ge 2 ]; }
+wait_for "the third run's reminder" reminded_again
+[ "$(cat "$NOTES")" = "; mine" ] || fail "the reminder was written through the link: $(cat "$NOTES")"
+[ -L "$REMINDER" ] || fail "the link at reminder.conf was replaced"
+grep -q -F "Can't save $REMINDER, which keeps what it held: $REMINDER: a symbolic link, not ours; left alone" "$LOG" ||
+    fail "the refused save was not logged"
 
 echo "PASS"

@@ -15,6 +15,7 @@
 
 #include "files/private_folders.h"
 #include "files/whole_file.h"
+#include "failing_file_calls.h"
 #include "support/file_helpers.h"
 #include "support/file_size_limit.h"
 #include "support/temporary_folder.h"
@@ -45,6 +46,33 @@ TEST(ReplaceFileWhole, AFullDiskLeavesTheOldFileWholeAndNoCopyBehind) {
     EXPECT_FALSE(replaceFileWhole(file, big, LinkPolicy::follow));
     EXPECT_EQ(readFile(file), big);
 }
+
+// A disk that fails only once everything is written, when the copy is
+// flushed or closed: as good as full, and nothing of the copy may stay.
+class ReplaceFileWholeFailingLate : public ::testing::TestWithParam<testing::FileCall> {};
+
+TEST_P(ReplaceFileWholeFailingLate, LeavesTheOldFileWholeAndNoCopyBehind) {
+    testing::TemporaryFolder folder;
+    const fs::path file = folder.path() / "Dawnlet.conf";
+    const std::string old = "[General]\nshowMenu=counting\n";
+    writeFile(file, old);
+    {
+        const testing::FailingFileCall failing(GetParam(), file.string() + ".");
+        const auto failure = replaceFileWhole(file, "[General]\nshowMenu=always\n", LinkPolicy::follow);
+        EXPECT_EQ(failing.failures(), 1) << "the copy was never flushed or never closed";
+        ASSERT_TRUE(failure) << "reported as saved";
+        EXPECT_TRUE(failure->starts_with(file.string() + ".")) << *failure;
+        EXPECT_TRUE(failure->ends_with(": Input/output error")) << *failure;
+    }
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"Dawnlet.conf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReplaceFileWholeFailingLate,
+                         ::testing::Values(testing::FileCall::fsync, testing::FileCall::close),
+                         [](const ::testing::TestParamInfo<testing::FileCall>& test) {
+                             return std::string(test.param == testing::FileCall::fsync ? "fsync" : "close");
+                         });
 
 TEST(ReplaceFileWhole, KeepsPermissionsAndWritesThroughALinkOnlyWhenAsked) {
     testing::TemporaryFolder folder;

@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"just_out_of_reach", {1250 - kMenuPointSlack - 1, 790}, QPoint(1250, 790), {1250, 790}},
         PositionCase{"other_screen", {2000, 20}, QPoint(1250, 20), {1250, 20}},
         PositionCase{"off_every_screen", {1250, 1000}, QPoint(1250, 790), {1250, 790}},
+        PositionCase{"near_but_off_every_screen", {1250, 810}, QPoint(1250, 790), {1250, 790}},
         PositionCase{"near_on_the_next_screen", {1300, 20}, QPoint(1270, 20), {1300, 20}},
         PositionCase{"no_pointer_known", {0, 25}, std::nullopt, {0, 25}},
         PositionCase{"no_pointer_off_screen", {-500, -500}, std::nullopt, {639, 399}}),

@@ -9,6 +9,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -120,6 +121,25 @@ public slots:
 
 public:
     QList<QDBusMessage> refusals;
+};
+
+// The desktop portal's settings, reduced to the colour scheme; Read wraps
+// the value in a second variant, as the portal's own does.
+class PeerPortal final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    uint scheme = 0;
+
+public slots:
+    QDBusVariant Read(const QString& group, const QString& key) {
+        if (group != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) {
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such setting"));
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+    }
 };
 
 // Counts the item's signals as the peer receives them.
@@ -581,6 +601,34 @@ TEST_F(StatusNotifierTest, FollowsTheWatcherAsPanelsComeAndGo) {
 
     EXPECT_EQ(item_->statusItem(), &switching());
     EXPECT_EQ(log_.countStartingWith("Created the item"), 1);
+}
+
+// The moon follows the colour scheme the desktop portal states: as read at
+// the start, and as it changes while the tray runs.
+TEST_F(StatusNotifierTest, TheMoonFollowsThePortalsColourScheme) {
+    PeerPortal portal;
+    portal.scheme = 2;  // prefers light
+    const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+    ASSERT_TRUE(peer_.registerObject(portalPath, &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(peer_.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    start();
+    ASSERT_NE(fakes_.current(), nullptr);
+    // The crescent's body on the largest picture (as the tray's own test
+    // reads it): dark on a desktop that prefers light, light otherwise.
+    const auto body = [&] {
+        const QList<QImage>& images = fakes_.current()->panelImages;
+        return images.isEmpty() ? -1 : images.back().pixelColor(16, 30).lightness();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body() >= 0 && body() < 60; }, 10000))
+        << "the light scheme read from the portal was not taken: " << body();
+
+    QDBusMessage changed = QDBusMessage::createSignal(portalPath, QStringLiteral("org.freedesktop.portal.Settings"),
+                                                      QStringLiteral("SettingChanged"));
+    changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+            << QVariant::fromValue(QDBusVariant(1U));  // prefers dark
+    ASSERT_TRUE(peer_.send(changed));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body() > 200; }, 10000))
+        << "the change to the dark scheme was not followed: " << body();
 }
 
 // The tray's debug lines, while a test has them switched on.

@@ -109,42 +109,56 @@ TEST_F(ChangeWatchTest, WatchesAFolderMadeLater) {
 
 // The folder renamed away and another put in its place, by hand or by a
 // restore: the watch follows the name, not the folder it first saw. Each
-// change must show well within the safety interval; 5 s is plenty.
+// change must show well within the safety interval; 5 s is plenty. When the
+// folder above the settings folder is the one replaced, nothing watches its
+// own parent, so the new one is found at the next look; the settings folder
+// made in it afterwards must be watched, not the one that left with the old.
 TEST_F(ChangeWatchTest, FollowsTheFolderNameWhenTheFolderIsReplaced) {
     namespace fs = std::filesystem;
     const struct {
         const char* name;
         bool lookBetween;        // whether the watch reads its events between the two steps
         bool renamedIntoPlace;   // the new folder made elsewhere and renamed in, or made in place
+        bool parentReplaced;     // the settings folder's parent replaced, the settings folder made in the new one
     } cases[] = {
-        {"made anew after a look", true, false},
-        {"made anew before a look", false, false},
-        {"renamed into place", true, true},
+        {"made anew after a look", true, false, false},
+        {"made anew before a look", false, false, false},
+        {"renamed into place", true, true, false},
+        {"parent replaced", true, false, true},
     };
+    const fs::path parent = folder.path() / "config";
+    const fs::path settings = parent / "Dawnlet";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder.path());
-        fs::create_directories(path(""));
-        auto watch = ChangeWatch::create({{path(""), {"Dawnlet.conf"}}, {folder.path(), {"Dawnlet"}}});
+        fs::create_directories(settings);
+        auto watch = ChangeWatch::create({{settings, {"Dawnlet.conf"}}, {parent, {"Dawnlet"}}});
         ASSERT_TRUE(watch);
 
-        fs::rename(path(""), folder.path() / "Dawnlet.old");
+        const fs::path replaced = c.parentReplaced ? parent : settings;
+        const fs::path old = replaced.string() + ".old";
+        fs::rename(replaced, old);
         if (c.lookBetween) {
             EXPECT_TRUE(watch->takeChanges());
         }
         if (c.renamedIntoPlace) {
-            fs::create_directories(folder.path() / "Dawnlet.new");
-            fs::rename(folder.path() / "Dawnlet.new", path(""));
+            fs::create_directories(replaced.string() + ".new");
+            fs::rename(replaced.string() + ".new", replaced);
         } else {
-            fs::create_directories(path(""));
+            fs::create_directories(replaced);
+        }
+        if (c.parentReplaced) {
+            static_cast<void>(watch->takeChanges());
+            fs::create_directory(settings);
         }
         EXPECT_TRUE(watch->takeChanges());
         EXPECT_FALSE(watch->takeChanges());
 
-        write(folder.path() / "Dawnlet.old" / "Dawnlet.conf", "in the old folder");
+        const fs::path oldSettings = c.parentReplaced ? old / "Dawnlet" : old;
+        write(oldSettings / "Dawnlet.conf", "in the old folder");
         EXPECT_FALSE(readable(watch->fd(), 200ms)) << "the folder renamed away is watched still";
         static_cast<void>(watch->takeChanges());
-        write(path("Dawnlet.conf"), "in the new folder");
+        write(settings / "Dawnlet.conf", "in the new folder");
         EXPECT_TRUE(readable(watch->fd(), 5s));
         EXPECT_TRUE(watch->takeChanges());
     }
@@ -207,8 +221,9 @@ TEST(PlannedScheduler, NeverSleepsPastTheSafetyInterval) {
 }
 
 // The alarm refused (its descriptor is made a pipe's, which timerfd calls
-// reject): a plain timer stands in, and however often the plan is renewed,
-// one timer is left pending, not one per plan.
+// reject): a plain timer stands in, at the planned time and not before (one
+// that fired at once would have the tray update in a loop), and however
+// often the plan is renewed, one timer is left pending, not one per plan.
 TEST(PlannedScheduler, AnAlarmTheKernelRefusesLeavesOneTimerInItsPlace) {
     auto timer = WallClockTimer::create();
     ASSERT_TRUE(timer);
@@ -220,7 +235,8 @@ TEST(PlannedScheduler, AnAlarmTheKernelRefusesLeavesOneTimerInItsPlace) {
     {
         PlannedScheduler scheduler(std::move(*timer), std::nullopt, systemNow);
         QSignalSpy due(&scheduler, &UpdateScheduler::updateDue);
-        for (int i = 0; i < 50; ++i) scheduler.planUpdate(systemNow() + 200ms);
+        for (int i = 0; i < 50; ++i) scheduler.planUpdate(systemNow() + 500ms);
+        EXPECT_FALSE(due.wait(300)) << "the stand-in fired before the planned time";
         ASSERT_TRUE(due.wait(5000)) << "nothing stood in for the refused alarm";
         EXPECT_FALSE(due.wait(1000)) << "more timers than plans left pending";
         EXPECT_EQ(due.count(), 1);

@@ -294,8 +294,15 @@ SwitchingStatusItem::SwitchingStatusItem(QDBusConnection bus, StatusNotifierIden
         useFallback();
     }
     if (bus_.isConnected()) {
-        bus_.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                     SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+        // The bus finds the slot's argument types by name, and QDBusVariant
+        // has none until registered: the connect would fail, and with it
+        // every later change of the scheme.
+        qRegisterMetaType<QDBusVariant>();
+        if (!bus_.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
+                          SLOT(portalSettingChanged(QString, QString, QDBusVariant)))) {
+            qCDebug(trayLog) << "The desktop's colour scheme is read once, not followed: the bus refused to pass on"
+                             << "the portal's SettingChanged";
+        }
         readColourScheme();
     }
 }
