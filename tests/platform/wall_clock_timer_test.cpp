@@ -125,6 +125,7 @@ TEST_F(ChangeWatchTest, FollowsTheFolderNameWhenTheFolderIsReplaced) {
         {"made anew before a look", false, false, false},
         {"renamed into place", true, true, false},
         {"parent replaced", true, false, true},
+        {"parent replaced, its settings folder made before a look", false, false, true},
     };
     const fs::path parent = folder.path() / "config";
     const fs::path settings = parent / "Dawnlet";
@@ -148,7 +149,7 @@ TEST_F(ChangeWatchTest, FollowsTheFolderNameWhenTheFolderIsReplaced) {
             fs::create_directories(replaced);
         }
         if (c.parentReplaced) {
-            static_cast<void>(watch->takeChanges());
+            if (c.lookBetween) static_cast<void>(watch->takeChanges());
             fs::create_directory(settings);
         }
         EXPECT_TRUE(watch->takeChanges());

@@ -88,10 +88,12 @@ bool ChangeWatch::takeChanges() {
                     // whatever folder takes the name.
                     static_cast<void>(inotify_rm_watch(fd_.get(), entry.descriptor));
                     entry.descriptor = -1;
+                    forgetBeneath(entry.watched.folder);
                     changed = true;
                 } else if ((event.mask & (IN_DELETE_SELF | IN_IGNORED)) != 0) {
                     // The folder went away; watch it again once it is back.
                     entry.descriptor = -1;
+                    forgetBeneath(entry.watched.folder);
                     changed = true;
                 } else if (event.len > 0) {
                     const std::string_view changedName(name);
@@ -104,6 +106,21 @@ bool ChangeWatch::takeChanges() {
     }
     addMissingWatches();
     return changed;
+}
+
+void ChangeWatch::forgetBeneath(const std::filesystem::path& folder) {
+    // A watched folder inside one that went away went with it, though the
+    // kernel tells it nothing: a new parent made in its place, with a new
+    // settings folder made in that before our look, would otherwise leave
+    // the watch on the old one for good.
+    for (Entry& entry : entries_) {
+        if (entry.descriptor < 0) continue;
+        const auto [end, inside] = std::mismatch(folder.begin(), folder.end(), entry.watched.folder.begin(),
+                                                 entry.watched.folder.end());
+        if (end != folder.end() || inside == entry.watched.folder.end()) continue;
+        static_cast<void>(inotify_rm_watch(fd_.get(), entry.descriptor));
+        entry.descriptor = -1;
+    }
 }
 
 void ChangeWatch::rewatch(const std::filesystem::path& folder) {

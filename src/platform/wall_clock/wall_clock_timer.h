@@ -79,6 +79,7 @@ private:
     ChangeWatch(OwnedFd fd, std::vector<WatchedFolder> folders);
     void addMissingWatches();
     void rewatch(const std::filesystem::path& folder);
+    void forgetBeneath(const std::filesystem::path& folder);
 
     OwnedFd fd_;
     std::vector<Entry> entries_;
