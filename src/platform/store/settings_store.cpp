@@ -10,6 +10,7 @@ StoredSettings readStoredSettings(const SettingsStore& store) {
         .showMenu = store.text(keys::showMenu.name),
         .windDownReminder = store.text(keys::windDownReminder.name),
         .badgeForm = store.text(keys::badgeForm.name),
+        .skippedWakeUp = store.text(keys::skippedWakeUp.name),
     };
 }
 
