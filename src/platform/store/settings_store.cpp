@@ -14,4 +14,17 @@ StoredSettings readStoredSettings(const SettingsStore& store) {
     };
 }
 
+bool storeSkippedWakeUp(SettingsStore& store, std::optional<Instant> wakeUp) {
+    const std::string_view key = keys::skippedWakeUp.name;
+    const std::optional<std::string> wanted = wakeUp ? std::optional(utcText(*wakeUp)) : std::nullopt;
+    // A write costs the user's comments in the file; none is needed for no change.
+    if (store.text(key) == wanted) return true;
+    if (wanted) {
+        store.setText(key, *wanted);
+    } else {
+        store.remove(key);
+    }
+    return store.text(key) == wanted;
+}
+
 }  // namespace dawnlet
