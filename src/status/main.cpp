@@ -42,17 +42,17 @@ constexpr std::string_view kUsage =
     "Usage: dawnlet-status [--json] [--watch] [--skip-next | --no-skip]\n"
     "Prints the time left until the next wake-up, as the tray shows it.\n"
     "\n"
-    "  --json    print one JSON object (text, tooltip, class, percentage,\n"
-    "            seconds, progress, show, next, reminder, skipped) for a\n"
-    "            bar's custom module\n"
-    "  --watch   keep running and print a new line whenever the shown\n"
-    "            text, tooltip, class or percentage (with --json also the\n"
-    "            reminder) changes\n"
-    "  --skip-next  skip the next wake-up (count to the one after it), then\n"
-    "            print as usual\n"
-    "  --no-skip  count the skipped wake-up again, then print as usual\n"
-    "  --help    show this help\n"
-    "  --version show the version\n";
+    "  --json       print one JSON object (text, tooltip, class, percentage,\n"
+    "               seconds, progress, show, next, reminder, skipped) for a\n"
+    "               bar's custom module\n"
+    "  --watch      keep running and print a new line whenever the shown\n"
+    "               text, tooltip, class or percentage (with --json also the\n"
+    "               reminder and the skip) changes\n"
+    "  --skip-next  skip the next wake-up, counting to the one after it, as\n"
+    "               the tray's menu does; then print as usual\n"
+    "  --no-skip    count the skipped wake-up again; then print as usual\n"
+    "  --help       show this help\n"
+    "  --version    show the version\n";
 
 enum class SkipChange { none, skipNext, noSkip };
 
