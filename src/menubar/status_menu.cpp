@@ -13,18 +13,18 @@
 namespace dawnlet {
 namespace {
 
-struct WallDate {
+struct SkippedWall {
     QDate date;
     QTime time;
 };
 
-WallDate wallDate(Instant wakeUp, const Calendar& calendar) {
+SkippedWall skippedWall(Instant wakeUp, const Calendar& calendar) {
     const CivilFields wall = calendar.fields(wakeUp);
     return {QDate(static_cast<int>(wall.year), static_cast<int>(wall.month), static_cast<int>(wall.day)),
             QTime(static_cast<int>(wall.hour), static_cast<int>(wall.minute))};
 }
 
-QString clockTime(const QLocale& locale, QTime time) {
+QString shortClockTime(const QLocale& locale, QTime time) {
     // Qt's short format for the C locale (no LANG set) carries seconds,
     // which a wake-up never has.
     return locale.toString(time, locale.language() == QLocale::C ? QStringLiteral("HH:mm")
@@ -64,16 +64,16 @@ QAction* skipEntry(const QMenu& menu) {
 
 QString skipEntryText(Instant wakeUp, const Calendar& calendar) {
     const QLocale locale;
-    const WallDate wall = wallDate(wakeUp, calendar);
+    const SkippedWall wall = skippedWall(wakeUp, calendar);
     return QStringLiteral("Skip Wake-Up on %1 %2")
-        .arg(locale.dayName(wall.date.dayOfWeek(), QLocale::ShortFormat), clockTime(locale, wall.time));
+        .arg(locale.dayName(wall.date.dayOfWeek(), QLocale::ShortFormat), shortClockTime(locale, wall.time));
 }
 
 QString skippingText(Instant wakeUp, const Calendar& calendar) {
     const QLocale locale;
-    const WallDate wall = wallDate(wakeUp, calendar);
+    const SkippedWall wall = skippedWall(wakeUp, calendar);
     return QStringLiteral("Skipping %1 at %2")
-        .arg(locale.toString(wall.date, QStringLiteral("ddd d MMM")), clockTime(locale, wall.time));
+        .arg(locale.toString(wall.date, QStringLiteral("ddd d MMM")), shortClockTime(locale, wall.time));
 }
 
 }  // namespace dawnlet

@@ -9,7 +9,10 @@
 namespace dawnlet {
 
 SkipLine::SkipLine(SettingsStore& store, QWidget* parent)
-    : QWidget(parent), store_(store), label_(new QLabel(this)), button_(new QPushButton(QStringLiteral("Don't Skip"), this)) {
+    : QWidget(parent),
+      store_(store),
+      label_(new QLabel(this)),
+      button_(new QPushButton(QStringLiteral("Don't Skip"), this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label_, 0, Qt::AlignVCenter);

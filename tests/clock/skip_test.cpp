@@ -21,7 +21,7 @@ ScheduleParameters weekdaysAt(std::int64_t hour, std::int64_t minute, bool enabl
     return s;
 }
 
-ScheduleParameters dailyAt(std::int64_t hour, std::int64_t minute) {
+ScheduleParameters everyDayAt(std::int64_t hour, std::int64_t minute) {
     ScheduleParameters s;
     s.id = Uuid::random();
     s.frequency = Frequency::daily;
@@ -40,9 +40,9 @@ ScheduleParameters onceOn(std::int64_t year, std::int64_t month, std::int64_t da
 }
 
 // Wall-clock times in the case's zone, year 0 for none.
-using Wall = std::array<int, 6>;
+using SkipWall = std::array<int, 6>;
 
-std::optional<Instant> wall(const Calendar& calendar, const Wall& t) {
+std::optional<Instant> wallOrNone(const Calendar& calendar, const SkipWall& t) {
     if (t[0] == 0) return std::nullopt;
     return at(calendar, t[0], static_cast<unsigned>(t[1]), static_cast<unsigned>(t[2]), t[3], t[4], t[5]);
 }
@@ -52,12 +52,12 @@ struct SkipCase {
     const char* zone;
     std::vector<ScheduleParameters> schedules;
     const char* stored;  // skippedWakeUp; nullptr for none
-    Wall now;
-    Wall skipped;  // the skip that holds
-    Wall nearest;  // the wake-up counted towards
+    SkipWall now;
+    SkipWall skipped;  // the skip that holds
+    SkipWall nearest;  // the wake-up counted towards
     const char* countdown;
     WindDownStatus reminder;
-    Wall nextChange;  // checked when given
+    SkipWall nextChange;  // checked when given
 };
 
 // 18 December 2025 is a Thursday; 06:45 on Friday the 19th in Berlin is
@@ -73,10 +73,11 @@ std::vector<SkipCase> skipCases() {
         {"two schedules at that instant are skipped together", "Europe/Berlin",
          {weekdaysAt(6, 45), onceOn(2025, 12, 19, 6, 45)}, friday, {2025, 12, 18, 22, 50, 0},
          {2025, 12, 19, 6, 45, 0}, {2025, 12, 22, 6, 45, 0}, "", WindDownStatus::waiting, {}},
-        {"a daily schedule skips to the day after", "Europe/Berlin", {dailyAt(6, 45)}, friday,
+        {"a daily schedule skips to the day after", "Europe/Berlin", {everyDayAt(6, 45)}, friday,
          {2025, 12, 18, 22, 50, 0}, {2025, 12, 19, 6, 45, 0}, {2025, 12, 20, 6, 45, 0}, "", WindDownStatus::waiting,
          {}},
-        {"another schedule at another time still counts", "Europe/Berlin", {weekdaysAt(6, 45), dailyAt(9, 0)}, friday,
+        {"another schedule at another time still counts", "Europe/Berlin", {weekdaysAt(6, 45), everyDayAt(9, 0)},
+         friday,
          {2025, 12, 18, 22, 50, 0}, {2025, 12, 19, 6, 45, 0}, {2025, 12, 19, 9, 0, 0}, "",
          WindDownStatus::waiting, {}},
         {"the schedule moved to 07:00: the skip no longer holds", "Europe/Berlin", {weekdaysAt(7, 0)}, friday,
@@ -93,7 +94,7 @@ std::vector<SkipCase> skipCases() {
          {2025, 12, 19, 6, 45, 0}},
         {"the instant passed: the skip is gone", "Europe/Berlin", {weekdaysAt(6, 45)}, friday,
          {2025, 12, 19, 6, 45, 0}, {}, {2025, 12, 22, 6, 45, 0}, "", WindDownStatus::waiting, {}},
-        {"the tick wakes when the skipped instant passes, before midnight", "UTC", {dailyAt(23, 30)},
+        {"the tick wakes when the skipped instant passes, before midnight", "UTC", {everyDayAt(23, 30)},
          "2025-12-18T23:30:00Z", {2025, 12, 18, 23, 0, 0}, {2025, 12, 18, 23, 30, 0}, {2025, 12, 19, 23, 30, 0}, "",
          WindDownStatus::waiting, {2025, 12, 18, 23, 30, 0}},
         {"a text that does not parse", "Europe/Berlin", {weekdaysAt(6, 45)}, "Friday", {2025, 12, 18, 22, 50, 0}, {},
@@ -108,13 +109,13 @@ TEST(SkippedWakeUp, FollowsTheRule) {
         StoredSettings settings;
         settings.windDownReminder = "true";
         if (c.stored) settings.skippedWakeUp = c.stored;
-        const Instant now = *wall(calendar, c.now);
+        const Instant now = *wallOrNone(calendar, c.now);
         const TickView tick = evaluateTick(settings, c.schedules, now, calendar);
 
-        EXPECT_EQ(tick.skipped, wall(calendar, c.skipped));
+        EXPECT_EQ(tick.skipped, wallOrNone(calendar, c.skipped));
         EXPECT_EQ(skipIsStale(settings, tick), c.stored != nullptr && c.skipped[0] == 0);
         EXPECT_EQ(tick.countdown.text, c.countdown);
-        const std::optional<Instant> nearest = wall(calendar, c.nearest);
+        const std::optional<Instant> nearest = wallOrNone(calendar, c.nearest);
         EXPECT_EQ(tick.nearest.has_value(), nearest.has_value());
         if (nearest && tick.nearest) {
             EXPECT_EQ(tick.nearest->seconds, std::chrono::duration_cast<std::chrono::seconds>(*nearest - now).count());
@@ -123,7 +124,7 @@ TEST(SkippedWakeUp, FollowsTheRule) {
         EXPECT_EQ(skipTarget(tick), tick.skipped ? tick.skipped : nearest);
         EXPECT_EQ(checkWindDown(settings, tick.wakeUps, now, std::nullopt).status, c.reminder);
         if (c.nextChange[0] != 0) {
-            EXPECT_EQ(tick.nextChange, wall(calendar, c.nextChange));
+            EXPECT_EQ(tick.nextChange, wallOrNone(calendar, c.nextChange));
         }
     }
 }

@@ -464,7 +464,8 @@ TEST_F(StatusNotifierTest, TheSkipEntryOverTheBus) {
     const QString service = watcher_.registrations.front();
     const QString path = QStringLiteral("/MenuBar");
     const auto skipRow = [&]() -> std::optional<DBusMenuLayoutItem> {
-        const QDBusMessage reply = call(service, path, kMenuInterface, QStringLiteral("GetLayout"), {0, 1, QStringList{}});
+        const QDBusMessage reply =
+            call(service, path, kMenuInterface, QStringLiteral("GetLayout"), {0, 1, QStringList{}});
         for (const DBusMenuLayoutItem& child : qdbus_cast<DBusMenuLayoutItem>(reply.arguments().value(1)).children) {
             if (child.properties.value(QStringLiteral("label")).toString().startsWith(QStringLiteral("Skip"))) {
                 return child;
