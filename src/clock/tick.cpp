@@ -16,7 +16,7 @@ TickView evaluateTick(const StoredSettings& settings, const std::vector<Schedule
     // the search is made again past it only then, so a tick without a skip
     // costs what it did.
     if (const auto stored = settings.skippedWakeUp ? parseUtcText(*settings.skippedWakeUp) : std::nullopt;
-        stored && std::ranges::find(tick.wakeUps, *stored) != tick.wakeUps.end()) {
+        stored && std::find(tick.wakeUps.begin(), tick.wakeUps.end(), *stored) != tick.wakeUps.end()) {
         tick.skipped = stored;
         tick.wakeUps = nextWakeUpInstants(schedules, now, calendar, stored);
     }
@@ -31,7 +31,7 @@ TickView evaluateTick(const StoredSettings& settings, const std::vector<Schedule
 std::optional<Instant> skipTarget(const TickView& tick) {
     if (tick.skipped) return tick.skipped;
     if (tick.wakeUps.empty()) return std::nullopt;
-    return *std::ranges::min_element(tick.wakeUps);
+    return *std::min_element(tick.wakeUps.begin(), tick.wakeUps.end());
 }
 
 bool skipIsStale(const StoredSettings& settings, const TickView& tick) {
