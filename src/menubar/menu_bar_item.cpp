@@ -1,11 +1,11 @@
 #include "menubar/menu_bar_item.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QAction>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
