@@ -87,6 +87,9 @@ bool render(const QPalette& palette, const QString& path) {
     dawnlet::testing::MemorySettingsStore store;
     store.setBytes("schedules", encodeSchedules(sampleSchedules()));
     store.setText("windDownReminder", "true");
+    // Today's weekday alarm skipped, so that the pictures show its line;
+    // the preview counts to tomorrow's.
+    store.setText("skippedWakeUp", "2026-12-16T06:45:00Z");
     dawnlet::testing::FakeLoginItemService loginItem;
     SchedulerView form(store, TimeSource{sampleMoment, [] { return Calendar::utc(); }},
                        {.makeLoginControl = openAtLoginControl(loginItem)});

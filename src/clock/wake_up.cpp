@@ -40,12 +40,14 @@ std::vector<WakeUpPattern> wakeUpComponents(const ScheduleParameters& schedule) 
 }
 
 std::vector<Instant> nextWakeUpInstants(const std::vector<ScheduleParameters>& schedules, Instant now,
-                                        const Calendar& calendar) {
+                                        const Calendar& calendar, std::optional<Instant> skipped) {
     std::vector<Instant> instants;
     for (const ScheduleParameters& schedule : schedules) {
         if (!schedule.isEnabled) continue;
         for (const WakeUpPattern& pattern : wakeUpComponents(schedule)) {
-            if (const auto match = calendar.nextMatch(pattern, now)) instants.push_back(*match);
+            auto match = calendar.nextMatch(pattern, now);
+            if (match && match == skipped) match = calendar.nextMatch(pattern, *match);
+            if (match) instants.push_back(*match);
         }
     }
     return instants;

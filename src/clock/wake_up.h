@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "model/schedule.h"
@@ -21,9 +22,15 @@ namespace dawnlet {
     const std::vector<ScheduleParameters>& schedules, Instant now, const Calendar& calendar);
 
 // The instants behind `nextWakeUpSeconds`, in the same order: the one
-// search a tick makes, handed to whatever else it works out.
+// search a tick makes, handed to whatever else it works out. With
+// `skipped`, a pattern whose next match is that instant gives its match
+// after it instead, so that every schedule ringing then is passed over
+// once: weekdays at 06:45, skipping Friday's, give Monday's and the next
+// Friday's in its place. A `skipped` that no pattern matches next changes
+// nothing.
 [[nodiscard]] std::vector<Instant> nextWakeUpInstants(const std::vector<ScheduleParameters>& schedules,
-                                                      Instant now, const Calendar& calendar);
+                                                      Instant now, const Calendar& calendar,
+                                                      std::optional<Instant> skipped = std::nullopt);
 
 // Whole seconds (fraction dropped) from `now` to each of `wakeUps`, in order.
 [[nodiscard]] std::vector<std::int64_t> secondsUntil(const std::vector<Instant>& wakeUps, Instant now);

@@ -1,5 +1,6 @@
 #include "menubar/menu_bar_item.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -298,12 +299,39 @@ void MenuBarItem::update() {
     if (!unchanged) {
         draw(content, form);
     }
+    showSkip(settings, tick, calendar);
     scheduler_->planUpdate(tick.nextChange);
     if (observer_) observer_(Tick{settings, tick, calendar});
 }
 
 void MenuBarItem::setTickObserver(TickObserver observer) {
     observer_ = std::move(observer);
+    update();
+}
+
+void MenuBarItem::showSkip(const StoredSettings& settings, const TickView& tick, const Calendar& calendar) {
+    if (skipIsStale(settings, tick) && forgottenSkip_ != settings.skippedWakeUp) {
+        // Past, edited away or unreadable: left in place it would spring
+        // back should a schedule ring at that instant again.
+        forgottenSkip_ = settings.skippedWakeUp;
+        log_.log("Forgetting skippedWakeUp = " + oneLine(*settings.skippedWakeUp) + ", no schedule wakes you then");
+        // A failed write is the store's to report.
+        (void)storeSkippedWakeUp(store_, std::nullopt);
+    }
+    skipTarget_ = skipTarget(tick);
+    skipHolds_ = tick.skipped.has_value();
+    QAction* entry = skipEntry(*menu_);
+    entry->setVisible(skipTarget_.has_value());
+    entry->setChecked(skipHolds_);
+    if (skipTarget_) entry->setText(skipEntryText(*skipTarget_, calendar));
+}
+
+void MenuBarItem::toggleSkip() {
+    if (!skipTarget_) return;
+    const std::optional<Instant> wanted = skipHolds_ ? std::nullopt : skipTarget_;
+    if (storeSkippedWakeUp(store_, wanted)) {
+        log_.log(wanted ? "Skipping the wake-up at " + utcText(*wanted) : "Counting the skipped wake-up again");
+    }
     update();
 }
 

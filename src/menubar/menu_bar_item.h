@@ -90,7 +90,12 @@ struct ThemedIcon {
 // this object. Main thread only; needs a QApplication.
 //
 // The menu's About, Settings... and Quit items only emit the signals below;
-// the application connects them.
+// the application connects them. The skip entry is this object's own: each
+// tick names it after skipTarget (the skipped wake-up, checked, while a
+// skip holds; else the nearest, unchecked) and shows it while a wake-up
+// lies ahead, and a stored skip that no longer holds is removed from the
+// store once, with a line in the log:
+//   Forgetting skippedWakeUp = 2025-12-19T05:45:00Z, no schedule wakes you then
 class MenuBarItem final : public QObject {
     Q_OBJECT
 public:
@@ -107,6 +112,9 @@ public:
     // once; the update planner's instants include every wake-up's window
     // edges.
     void setTickObserver(TickObserver observer);
+    // What choosing the skip entry does: skips the wake-up it names, or,
+    // checked, counts it again; then ticks.
+    void toggleSkip();
 
     // "DawnletCountdown".
     [[nodiscard]] std::string autosaveName() const;
@@ -143,6 +151,7 @@ private:
     // Logs the panel and the form once for each watcher (or system tray).
     void logHost(const TrayContext& context, BadgeForm form, bool chosenBySetting);
     void reportUndecodable(const std::string& stored, const ScheduleDecodeFailure& failure);
+    void showSkip(const StoredSettings& settings, const TickView& tick, const Calendar& calendar);
 
     StatusItemFactory makeItem_;
     SettingsStore& store_;
@@ -165,6 +174,13 @@ private:
     // The watcher (or "system tray") the host line was written for.
     std::optional<QString> loggedHost_;
     std::optional<std::string> loggedCountdown_;
+    // What the skip entry names and whether that is skipped, as the last
+    // tick found: a click acts on what the user saw.
+    std::optional<Instant> skipTarget_;
+    bool skipHolds_ = false;
+    // The stored skip last found stale, so that it is forgotten (and a
+    // failing write tried) once, not at every tick.
+    std::optional<std::string> forgottenSkip_;
     // The stored lists that did not decode and were logged, by SHA-256 (a
     // list of megabytes is not kept whole; two lists with one digest do not
     // occur in practice), and the last one seen, so that a lasting fault

@@ -18,7 +18,7 @@ struct SettingKey {
     std::string_view name;
     SettingType type;
     // What a reader uses when the key is absent; "schedules" has none: an
-    // absent list is an empty list.
+    // absent list is an empty list; nor has "skippedWakeUp": no skip.
     std::optional<std::string_view> defaultText;
 };
 
@@ -31,11 +31,14 @@ inline constexpr SettingKey windDownReminder{"windDownReminder", SettingType::fl
 // How the tray draws the countdown: "auto" (after the panel), "pill" or
 // "square". Written by hand only; the settings window has no control for it.
 inline constexpr SettingKey badgeForm{"badgeForm", SettingType::text, "auto"};
+// The one wake-up the user chose to skip, as UTC text (utcText in
+// time/calendar.h): skippedWakeUp=2026-12-19T05:45:00Z. Absent is none.
+inline constexpr SettingKey skippedWakeUp{"skippedWakeUp", SettingType::text, std::nullopt};
 }  // namespace keys
 
-inline constexpr std::array<SettingKey, 6> kSettingKeys = {keys::schedules,       keys::countdownStart,
-                                                           keys::countdownEnd,    keys::showMenu,
-                                                           keys::windDownReminder, keys::badgeForm};
+inline constexpr std::array<SettingKey, 7> kSettingKeys = {
+    keys::schedules,        keys::countdownStart, keys::countdownEnd,   keys::showMenu,
+    keys::windDownReminder, keys::badgeForm,      keys::skippedWakeUp};
 
 enum class MenuItemVisibility { always, counting };
 
@@ -59,6 +62,7 @@ struct StoredSettings {
     std::optional<std::string> showMenu;
     std::optional<std::string> windDownReminder;
     std::optional<std::string> badgeForm;
+    std::optional<std::string> skippedWakeUp;
     friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
 };
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@
 #include "settings/list_model.h"
 #include "settings/radio_button.h"
 #include "settings/schedule_list_box.h"
+#include "settings/skip_line.h"
 #include "settings/toggle_switch.h"
 #include "time/host_zone.h"
 
@@ -64,6 +66,8 @@ StoredSettings storedBounds(const SettingsStore& store) {
     StoredSettings bounds;
     bounds.countdownStart = store.text(keys::countdownStart.name);
     bounds.countdownEnd = store.text(keys::countdownEnd.name);
+    // The preview counts past a skipped wake-up as the tray does.
+    bounds.skippedWakeUp = store.text(keys::skippedWakeUp.name);
     return bounds;
 }
 
@@ -93,6 +97,9 @@ SchedulerView::SchedulerView(SettingsStore& store, TimeSource clock, SchedulerOp
 
     list_ = new ScheduleListBox(clock_, this);
     stack->addWidget(list_, 0, Qt::AlignLeft);
+    skipLine_ = new SkipLine(store_, this);
+    stack->addWidget(skipLine_);
+    connect(skipLine_, &SkipLine::skipCleared, this, &SchedulerView::refresh);
 
     grid_ = new QGridLayout;
     grid_->setHorizontalSpacing(kColumnSpacing);
@@ -290,8 +297,10 @@ void SchedulerView::refresh() {
     }
     reminder_->setChecked(flagIsOn(store_.text(keys::windDownReminder.name)));
 
-    const bool present =
-        evaluateTick(storedBounds(store_), list_->schedules(), clock_.now(), clock_.calendar()).nearest.has_value();
+    const Calendar calendar = clock_.calendar();
+    const TickView tick = evaluateTick(storedBounds(store_), list_->schedules(), clock_.now(), calendar);
+    skipLine_->setTick(tick, calendar);
+    const bool present = tick.nearest.has_value();
     nextLabel_->setVisible(present);
     preview_->setVisible(present);
     updatePreview(std::chrono::floor<std::chrono::minutes>(clock_.now()), false);
@@ -334,6 +343,7 @@ void SchedulerView::armMinuteTimer() {
 
 std::vector<QWidget*> SchedulerView::tabStops() const {
     std::vector<QWidget*> chain = list_->tabChain();
+    chain.push_back(skipLine_->button());
     chain.push_back(start_->editor());
     chain.push_back(end_->editor());
     chain.push_back(always_);

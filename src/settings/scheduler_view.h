@@ -20,6 +20,7 @@ class QTimer;
 namespace dawnlet {
 
 class ScheduleListBox;
+class SkipLine;
 class TimeField;
 class ToggleSwitch;
 
@@ -38,7 +39,8 @@ struct SchedulerOptions {
 };
 
 // The settings form, the whole content of the settings window, exactly 520
-// pixels wide and as tall as its content: the schedule list box, then a
+// pixels wide and as tall as its content: the schedule list box, the line
+// of a skipped wake-up (SkipLine, only while one is skipped), then a
 // two-column grid:
 //   Next Wake Up in   [05:30]          (only while a wake-up lies ahead)
 //   Show Countdown    [08:00] and Stop [03:00] Before Wake Up
@@ -73,6 +75,7 @@ public:
     [[nodiscard]] QLabel* preview() const { return preview_; }
     [[nodiscard]] QWidget* loginControl() const { return login_; }
     [[nodiscard]] ToggleSwitch* reminderSwitch() const { return reminder_; }
+    [[nodiscard]] SkipLine* skipLine() const { return skipLine_; }
 
     // Reads the settings and shows them, as every change and the
     // once-a-second check do.
@@ -120,6 +123,7 @@ private:
     QRadioButton* counting_;
     QWidget* login_ = nullptr;
     ToggleSwitch* reminder_;
+    SkipLine* skipLine_;
     QTimer* minuteTimer_;
     QTimer* pollTimer_;
 

@@ -1,5 +1,6 @@
 // dawnlet-status: prints the countdown for panels and status bars that take
-// text from a program. It only reads the settings, never writes them.
+// text from a program. It reads the settings and writes nothing but the
+// skipped wake-up that --skip-next and --no-skip ask for.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -38,25 +39,33 @@ void requestStop(int) {
 }
 
 constexpr std::string_view kUsage =
-    "Usage: dawnlet-status [--json] [--watch]\n"
+    "Usage: dawnlet-status [--json] [--watch] [--skip-next | --no-skip]\n"
     "Prints the time left until the next wake-up, as the tray shows it.\n"
     "\n"
-    "  --json    print one JSON object (text, tooltip, class, percentage,\n"
-    "            seconds, progress, show, next, reminder) for a bar's custom\n"
-    "            module\n"
-    "  --watch   keep running and print a new line whenever the shown\n"
-    "            text, tooltip, class or percentage (with --json also the\n"
-    "            reminder) changes\n"
-    "  --help    show this help\n"
-    "  --version show the version\n";
+    "  --json       print one JSON object (text, tooltip, class, percentage,\n"
+    "               seconds, progress, show, next, reminder, skipped) for a\n"
+    "               bar's custom module\n"
+    "  --watch      keep running and print a new line whenever the shown\n"
+    "               text, tooltip, class or percentage (with --json also the\n"
+    "               reminder and the skip) changes\n"
+    "  --skip-next  skip the next wake-up, counting to the one after it, as\n"
+    "               the tray's menu does; then print as usual\n"
+    "  --no-skip    count the skipped wake-up again; then print as usual\n"
+    "  --help       show this help\n"
+    "  --version    show the version\n";
+
+enum class SkipChange { none, skipNext, noSkip };
 
 struct Options {
     bool json = false;
     bool watch = false;
+    SkipChange skip = SkipChange::none;
 };
 
-// Exit status when the output cannot be written; 2 is a usage error.
+// Exit status when the output cannot be written, or the skip not changed;
+// 2 is a usage error.
 constexpr int kOutputFailed = 1;
+constexpr int kChangeFailed = 1;
 
 // The errno of the failed write, or 0 when the text went out whole.
 int print(const std::string& text) {
@@ -114,8 +123,39 @@ private:
     std::optional<dawnlet::ChangeWatch> watch_;
 };
 
+// Sets or clears the skip as the tray's menu entry does, through the store
+// the tray reads, so that it follows at its next look; 0, or the exit status
+// after saying on stderr what failed.
+int changeSkip(dawnlet::SettingsStore& store, SkipChange change, const std::string& writeFailure) {
+    std::optional<dawnlet::Instant> wanted;
+    if (change == SkipChange::skipNext) {
+        const dawnlet::StoredSettings settings = dawnlet::readStoredSettings(store);
+        const dawnlet::Instant now = dawnlet::systemNow();
+        const dawnlet::Calendar calendar = dawnlet::currentCalendar();
+        dawnlet::ScheduleDecoder decoder;
+        // A skip that holds stays: a second click must not skip a second wake-up.
+        wanted = dawnlet::skipTarget(
+            dawnlet::evaluateTick(settings, decoder.decode(settings.schedules, now, calendar), now, calendar));
+        if (!wanted) {
+            std::fprintf(stderr, "dawnlet-status: no wake-up ahead to skip\n");
+            return kChangeFailed;
+        }
+    }
+    if (!dawnlet::storeSkippedWakeUp(store, wanted)) {
+        std::fprintf(stderr, "dawnlet-status: %s\n",
+                     writeFailure.empty() ? "can't save the settings" : writeFailure.c_str());
+        return kChangeFailed;
+    }
+    return 0;
+}
+
 int run(const Options& options) {
-    dawnlet::QSettingsStore store(dawnlet::settingsFilePath());
+    std::string writeFailure;
+    dawnlet::QSettingsStore store(dawnlet::settingsFilePath(),
+                                  {.writeFailed = [&writeFailure](const std::string& line) { writeFailure = line; }});
+    if (options.skip != SkipChange::none) {
+        if (const int status = changeSkip(store, options.skip, writeFailure); status != 0) return status;
+    }
     // The tray notes there which wake-up it reminded of; read, never written.
     const std::filesystem::path reminderFile = dawnlet::reminderStateFilePath();
     dawnlet::QSettingsStore reminderState(reminderFile);
@@ -166,6 +206,13 @@ int main(int argc, char** argv) {
             options.json = true;
         } else if (argument == "--watch") {
             options.watch = true;
+        } else if (argument == "--skip-next" || argument == "--no-skip") {
+            const SkipChange change = argument == "--skip-next" ? SkipChange::skipNext : SkipChange::noSkip;
+            if (options.skip != SkipChange::none && options.skip != change) {
+                std::fprintf(stderr, "dawnlet-status: --skip-next and --no-skip contradict each other (try --help)\n");
+                return 2;
+            }
+            options.skip = change;
         } else if (argument == "--help" || argument == "-h" || argument == "--version") {
             const std::string text = argument == "--version"
                                          ? "dawnlet-status " + std::string(dawnlet::build::kVersion) + "\n"

@@ -36,20 +36,22 @@ std::string StatusView::jsonLine() const {
     object["show"] = tick.show;
     object["next"] = next ? nlohmann::ordered_json(next->seconds) : nlohmann::ordered_json(nullptr);
     object["reminder"] = textValue(reminder);
+    object["skipped"] = skipped ? nlohmann::ordered_json(utcText(*skipped)) : nlohmann::ordered_json(nullptr);
     return object.dump();
 }
 
 std::string StatusView::displayKey(bool json) const {
     if (!json) return plainLine();
     return tick.text + '\n' + tooltip() + '\n' + cssClass() + '\n' + std::to_string(percentage()) + '\n' +
-           std::string(textValue(reminder));
+           std::string(textValue(reminder)) + '\n' + (skipped ? utcText(*skipped) : std::string());
 }
 
 StatusView evaluateStatus(const StoredSettings& settings, const TickView& tick,
                           std::optional<Instant> remindedWakeUp) {
     return StatusView{.tick = tick.countdown,
                       .next = tick.nearest,
-                      .reminder = checkWindDown(settings, tick.wakeUps, tick.now, remindedWakeUp).status};
+                      .reminder = checkWindDown(settings, tick.wakeUps, tick.now, remindedWakeUp).status,
+                      .skipped = tick.skipped};
 }
 
 }  // namespace dawnlet

@@ -174,4 +174,21 @@ std::optional<Instant> instantFromReferenceSeconds(double secondsSince2001) {
     return Instant{kReference} + micros;
 }
 
+std::string utcText(Instant instant) {
+    return absl::FormatTime("%Y-%m-%dT%H:%M:%SZ", toAbsl(instant), absl::UTCTimeZone());
+}
+
+std::optional<Instant> parseUtcText(std::string_view text) {
+    absl::Time time;
+    std::string error;
+    // ParseTime forgives surrounding blanks; a stored value has none.
+    if (text.empty() || text.front() < '0' || text.front() > '9' || text.back() != 'Z') return std::nullopt;
+    if (!absl::ParseTime("%Y-%m-%dT%H:%M:%E*SZ", absl::string_view(text.data(), text.size()), absl::UTCTimeZone(),
+                         &time, &error)) {
+        return std::nullopt;
+    }
+    if (time == absl::InfinitePast() || time == absl::InfiniteFuture()) return std::nullopt;
+    return Instant{std::chrono::microseconds{absl::ToUnixMicros(time)}};
+}
+
 }  // namespace dawnlet

@@ -117,4 +117,12 @@ private:
 // +/-30000.
 [[nodiscard]] std::optional<Instant> instantFromReferenceSeconds(double secondsSince2001);
 
+// An instant as UTC text to the second, the fraction dropped:
+// "2026-12-19T05:45:00Z".
+[[nodiscard]] std::string utcText(Instant instant);
+// The instant of such a text (a fraction of a second is allowed:
+// "2026-12-19T05:45:00.5Z"); nothing for any other text, an offset other
+// than Z or a local time among them.
+[[nodiscard]] std::optional<Instant> parseUtcText(std::string_view text);
+
 }  // namespace dawnlet

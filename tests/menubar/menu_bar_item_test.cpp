@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "menubar/badge.h"
+#include "menubar/status_menu.h"
 #include "support/daily_wake_up.h"
 #include "support/fake_status_item.h"
 #include "support/memory_settings_store.h"
@@ -211,24 +212,55 @@ TEST_F(MenuBarItemTest, RedrawsWhenThePaletteChanges) {
 TEST_F(MenuBarItemTest, MenuHasItsItemsAndEmitsTheRequests) {
     start();
     const QList<QAction*> actions = item->menu()->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0]->text(), "About Dawnlet");
-    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Settings\u2026"));
-    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
-    EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_EQ(actions[3]->text(), "Quit Dawnlet");
-    EXPECT_EQ(actions[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(actions[1], skipEntry(*item->menu()));
+    EXPECT_EQ(actions[2]->text(), QString::fromUtf8("Settings\u2026"));
+    EXPECT_EQ(actions[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_TRUE(actions[3]->isSeparator());
+    EXPECT_EQ(actions[4]->text(), "Quit Dawnlet");
+    EXPECT_EQ(actions[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
     QSignalSpy about(item.get(), &MenuBarItem::aboutRequested);
     QSignalSpy settings(item.get(), &MenuBarItem::settingsRequested);
     QSignalSpy quit(item.get(), &MenuBarItem::quitRequested);
     actions[0]->trigger();
-    actions[1]->trigger();
-    actions[1]->trigger();
-    actions[3]->trigger();
+    actions[2]->trigger();
+    actions[2]->trigger();
+    actions[4]->trigger();
     EXPECT_EQ(about.count(), 1);
     EXPECT_EQ(settings.count(), 2);
     EXPECT_EQ(quit.count(), 1);
+}
+
+// The skip entry follows the store, whoever wrote it, and a skip that no
+// longer holds leaves the store once.
+TEST_F(MenuBarItemTest, TheSkipEntryFollowsTheStoreAndForgetsAStaleSkip) {
+    start();
+    QAction* entry = skipEntry(*item->menu());
+    ASSERT_NE(entry, nullptr);
+    const auto shown = [entry] {
+        return entry->isVisible() ? entry->text().toStdString() + (entry->isChecked() ? " [x]" : " [ ]") : "hidden";
+    };
+    EXPECT_EQ(shown(), "Skip Wake-Up on Wed 20:00 [ ]");
+
+    // As dawnlet-status --skip-next writes it.
+    store.setText("skippedWakeUp", "2026-12-16T20:00:00Z");
+    item->update();
+    EXPECT_EQ(shown(), "Skip Wake-Up on Wed 20:00 [x]");
+
+    takeLines();
+    now = kWakeUp;
+    item->update();
+    EXPECT_EQ(shown(), "Skip Wake-Up on Thu 20:00 [ ]");
+    EXPECT_FALSE(store.text("skippedWakeUp"));
+    EXPECT_THAT(takeLines(), Contains("Forgetting skippedWakeUp = 2026-12-16T20:00:00Z, no schedule wakes you then"));
+    item->update();
+    EXPECT_THAT(takeLines(), IsEmpty());
+
+    store.setBytes("schedules", "[]");
+    item->update();
+    EXPECT_EQ(shown(), "hidden");
 }
 
 TEST_F(MenuBarItemTest, TheMenusShortcutsWorkWhileItIsOpen) {

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "app/app_delegate.h"
 #include "menubar/badge.h"
@@ -442,13 +443,15 @@ TEST_F(StatusNotifierTest, ExportsTheMenuAndRunsItsItems) {
         for (const QStringList& keys : shortcut) row += u'|' + keys.join(u'+');
         rows << row;
     }
-    EXPECT_THAT(rows, ElementsAre("standard|About Dawnlet", QString::fromUtf8("standard|Settings\u2026|Control+,"),
-                                  "separator|", "standard|Quit Dawnlet|Control+Q"));
+    EXPECT_THAT(rows, ElementsAre("standard|About Dawnlet", "standard|Skip Wake-Up on Wed 20:00",
+                                  QString::fromUtf8("standard|Settings\u2026|Control+,"), "separator|",
+                                  "standard|Quit Dawnlet|Control+Q"));
 
     QSignalSpy about(item_.get(), &MenuBarItem::aboutRequested);
     QSignalSpy settings(item_.get(), &MenuBarItem::settingsRequested);
     QSignalSpy quit(item_.get(), &MenuBarItem::quitRequested);
-    const QList<QSignalSpy*> spies{&about, &settings, nullptr, &quit};
+    // The skip entry has a test of its own.
+    const QList<QSignalSpy*> spies{&about, nullptr, &settings, nullptr, &quit};
     ASSERT_EQ(root.children.size(), spies.size());
     for (qsizetype i = 0; i < spies.size(); ++i) {
         if (spies[i] == nullptr) continue;
@@ -468,6 +471,53 @@ TEST_F(StatusNotifierTest, ExportsTheMenuAndRunsItsItems) {
     call(service, QStringLiteral("/StatusNotifierItem"), kItemInterface, QStringLiteral("Activate"), {20, 20});
     EXPECT_TRUE(QTest::qWaitFor([&] { return item_->menu()->isVisible(); }, 5000));
     item_->menu()->hide();
+}
+
+// A panel sees the skip entry name the wake-up it skips and its check, and
+// choosing it ends the countdown to that wake-up; chosen again, the
+// countdown is back.
+TEST_F(StatusNotifierTest, TheSkipEntryOverTheBus) {
+    startWatcher();
+    secondsToWakeUp(5 * 3600 + 2 * 60 + 30);
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+    const QString service = watcher_.registrations.front();
+    const QString path = QStringLiteral("/MenuBar");
+    const auto skipRow = [&]() -> std::optional<DBusMenuLayoutItem> {
+        const QDBusMessage reply =
+            call(service, path, kMenuInterface, QStringLiteral("GetLayout"), {0, 1, QStringList{}});
+        for (const DBusMenuLayoutItem& child : qdbus_cast<DBusMenuLayoutItem>(reply.arguments().value(1)).children) {
+            if (child.properties.value(QStringLiteral("label")).toString().startsWith(QStringLiteral("Skip"))) {
+                return child;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto state = [&] {
+        const auto row = skipRow();
+        if (!row) return QString();
+        const QVariantMap& p = row->properties;
+        return p.value(QStringLiteral("label")).toString() + u'|' + p.value(QStringLiteral("toggle-type")).toString() +
+               u'|' + QString::number(p.value(QStringLiteral("toggle-state")).toInt()) + u'|' +
+               itemProperty(QStringLiteral("XAyatanaLabel")).toString();
+    };
+    const auto click = [&] {
+        const auto row = skipRow();
+        ASSERT_TRUE(row);
+        call(service, path, kMenuInterface, QStringLiteral("Event"),
+             {row->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U});
+    };
+
+    EXPECT_EQ(state(), "Skip Wake-Up on Wed 20:00|checkmark|0|05:02");
+    click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store_.text("skippedWakeUp").has_value(); }, 5000));
+    EXPECT_EQ(store_.text("skippedWakeUp"), "2026-12-16T20:00:00Z");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state() == "Skip Wake-Up on Wed 20:00|checkmark|1|"; }, 5000))
+        << state().toStdString();
+    click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state() == "Skip Wake-Up on Wed 20:00|checkmark|0|05:02"; }, 5000))
+        << state().toStdString();
+    EXPECT_FALSE(store_.text("skippedWakeUp"));
 }
 
 // Whether the introspection gives `method` an argument of that name, type
@@ -562,10 +612,10 @@ TEST_F(StatusNotifierTest, QuitChosenInThePanelLogsQuit) {
     const QString path = QStringLiteral("/MenuBar");
     const QDBusMessage reply = call(service, path, kMenuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList{}});
     const auto root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().value(1));
-    ASSERT_EQ(root.children.size(), 4);
-    ASSERT_EQ(root.children[3].properties.value(QStringLiteral("label")).toString(), "Quit Dawnlet");
+    ASSERT_EQ(root.children.size(), 5);
+    ASSERT_EQ(root.children[4].properties.value(QStringLiteral("label")).toString(), "Quit Dawnlet");
     call(service, path, kMenuInterface, QStringLiteral("Event"),
-         {root.children[3].id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U});
+         {root.children[4].id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U});
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
     EXPECT_EQ(log_.countStartingWith("Quit"), 1);
     delegate.reset();

@@ -2,6 +2,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -30,6 +31,7 @@
 #include "settings/schedule_list_box.h"
 #include "settings/schedule_row.h"
 #include "settings/scheduler_view.h"
+#include "settings/skip_line.h"
 #include "settings/toggle_switch.h"
 #include "support/memory_settings_store.h"
 #include "support/temporary_folder.h"
@@ -489,6 +491,25 @@ TEST_F(Form, PreviewCountsFromTheMinuteStartAndTheRowFollowsTheSchedules) {
 
     QTest::mouseClick(view.list()->rowFor(eight.id)->row()->enabledSwitch(), Qt::LeftButton);
     EXPECT_FALSE(view.nextWakeUpLabel()->isVisibleTo(&view));
+}
+
+TEST_F(Form, ASkippedWakeUpHasItsLineUntilDontSkip) {
+    ScheduleParameters eight;
+    eight.id = Uuid::random();
+    eight.time = {8, 0};
+    storeList(std::vector{eight});
+    store_.inner.setText(keys::skippedWakeUp.name, "2026-03-10T08:00:00Z");
+    now_ = utcInstant(2026, 3, 10, 7, 58, 30);
+    SchedulerView& view = open();
+    ASSERT_TRUE(view.skipLine()->isVisibleTo(&view));
+    EXPECT_EQ(view.skipLine()->label()->text(), QStringLiteral("Skipping Tue 10 Mar at 08:00"));
+    // The preview counts to the day after, as the tray does.
+    EXPECT_EQ(view.preview()->accessibleName(), QStringLiteral("24:02 until wake up"));
+
+    QTest::mouseClick(view.skipLine()->button(), Qt::LeftButton);
+    EXPECT_FALSE(store_.text(keys::skippedWakeUp.name));
+    EXPECT_FALSE(view.skipLine()->isVisibleTo(&view));
+    EXPECT_EQ(view.preview()->accessibleName(), QStringLiteral("00:02 until wake up"));
 }
 
 TEST_F(Form, AnotherWritersChangeShowsWithinASecond) {

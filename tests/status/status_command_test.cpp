@@ -285,6 +285,54 @@ TEST_F(StatusCommandTest, WatchShowsAHandEditedSettingsFileAtOnce) {
     close(child.errors);
 }
 
+// A bar's click skips the next wake-up through the settings file the tray
+// reads, and a second click, or --no-skip, counts it again.
+TEST_F(StatusCommandTest, SkipNextAndNoSkipWriteTheSkip) {
+    const auto skippedOf = [](const Finished& result) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        return nlohmann::json::parse(result.out)["skipped"];
+    };
+    const auto storedSkip = [] { return QSettingsStore().text("skippedWakeUp"); };
+
+    const Finished nothing = run({"--skip-next"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.err, "dawnlet-status: no wake-up ahead to skip\n");
+    EXPECT_FALSE(fs::exists(root_ / "config" / "Dawnlet"));
+
+    // Daily at the whole minute two hours ahead; the day after is counted
+    // once it is skipped.
+    const Instant wakeUp = std::chrono::floor<std::chrono::minutes>(systemNow() + 2h);
+    const auto fields = Calendar::utc().fields(wakeUp);
+    ScheduleParameters daily;
+    daily.id = Uuid::random();
+    daily.frequency = Frequency::daily;
+    daily.time = {fields.hour, fields.minute};
+    {
+        QSettingsStore store;
+        store.setBytes("schedules", encodeSchedules({daily}));
+        // A skip no schedule gives is none, and the next one replaces it.
+        store.setText("skippedWakeUp", "2000-01-01T00:00:00Z");
+    }
+    EXPECT_TRUE(skippedOf(run({"--json"})).is_null());
+
+    for (int click = 0; click < 2; ++click) {
+        const Finished skipped = run({"--skip-next", "--json"});
+        EXPECT_EQ(skippedOf(skipped), utcText(wakeUp)) << click;
+        const auto next = nlohmann::json::parse(skipped.out)["next"].get<std::int64_t>();
+        EXPECT_GT(next, 25 * 3600) << click;
+        EXPECT_EQ(storedSkip(), utcText(wakeUp)) << click;
+    }
+
+    EXPECT_EQ(run({"--no-skip"}).status, 0);
+    EXPECT_FALSE(storedSkip());
+    EXPECT_TRUE(skippedOf(run({"--json"})).is_null());
+    EXPECT_LT(nlohmann::json::parse(run({"--json"}).out)["next"].get<std::int64_t>(), 2 * 3600);
+
+    const Finished both = run({"--skip-next", "--no-skip"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "");
+}
+
 // With the reminder switched on, the JSON says whether it is due for the
 // wake-up counted now, and follows the tray's record of sending it at once.
 TEST_F(StatusCommandTest, ReportsTheReminderAndWatchesTheTraysRecord) {

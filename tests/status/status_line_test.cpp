@@ -37,9 +37,13 @@ TEST(StatusView, JsonCarriesEveryField) {
     EXPECT_EQ(object["next"], 3600);
     EXPECT_EQ(object["reminder"], "off");
 
-    const StatusView nothing{Countdown{"", 0, true, 0}, std::nullopt, WindDownStatus::sent};
+    EXPECT_TRUE(object["skipped"].is_null());
+
+    const Instant friday = std::chrono::sys_days{std::chrono::year{2025} / 12 / 19} + std::chrono::minutes{345};
+    const StatusView nothing{Countdown{"", 0, true, 0}, std::nullopt, WindDownStatus::sent, friday};
     EXPECT_TRUE(nlohmann::json::parse(nothing.jsonLine())["next"].is_null());
     EXPECT_EQ(nlohmann::json::parse(nothing.jsonLine())["reminder"], "sent");
+    EXPECT_EQ(nlohmann::json::parse(nothing.jsonLine())["skipped"], "2025-12-19T05:45:00Z");
 }
 
 // The JSON names the reminder of the wake-up it counts, from the settings
@@ -70,6 +74,9 @@ TEST(StatusView, WatchReprintsOnlyWhenTheBarWouldChange) {
     const StatusView sent{a.tick, std::nullopt, WindDownStatus::sent};
     EXPECT_NE(a.displayKey(true), sent.displayKey(true));
     EXPECT_EQ(a.displayKey(false), sent.displayKey(false));
+    // So does a skip, for a script that shows it.
+    const StatusView skipping{a.tick, std::nullopt, WindDownStatus::off, Instant{}};
+    EXPECT_NE(a.displayKey(true), skipping.displayKey(true));
 }
 
 }  // namespace

@@ -224,6 +224,27 @@ TEST(Calendar, ReferenceSecondsOfTheOlderForm) {
     }
 }
 
+TEST(Calendar, UtcTextToTheSecondAndBack) {
+    EXPECT_EQ(utcText(utcInstant(2025, 12, 19, 5, 45, 0, 999'999)), "2025-12-19T05:45:00Z");
+    const struct {
+        const char* text;
+        std::optional<Instant> expected;
+    } cases[] = {
+        {"2025-12-19T05:45:00Z", utcInstant(2025, 12, 19, 5, 45)},
+        {"2025-12-19T05:45:00.5Z", utcInstant(2025, 12, 19, 5, 45, 0, 500'000)},
+        {"2025-12-19T05:45:00", std::nullopt},        // local time
+        {"2025-12-19T05:45:00+01:00", std::nullopt},  // an offset other than Z
+        {"2025-12-19T05:45Z", std::nullopt},
+        {"2025-12-19 05:45:00Z", std::nullopt},
+        {" 2025-12-19T05:45:00Z", std::nullopt},
+        {"2025-12-19T05:45:00Z ", std::nullopt},
+        {"2025-13-19T05:45:00Z", std::nullopt},
+        {"tomorrow", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseUtcText(c.text), c.expected) << c.text;
+}
+
 // A zone of our own, compiled "slim": its file lists transitions only up to
 // the last change of rules (2010) and leaves the rest to its rule string.
 // Standard time +03, summer time +04 from the last Sunday of March 02:00 to

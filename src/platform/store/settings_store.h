@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/settings_keys.h"
+#include "time/calendar.h"
 
 namespace dawnlet {
 
@@ -48,5 +49,10 @@ public:
 
 // The settings of one tick, read in one go.
 [[nodiscard]] StoredSettings readStoredSettings(const SettingsStore& store);
+
+// Keeps `wakeUp` under "skippedWakeUp" as UTC text, or removes the key for
+// none; writes nothing when the store holds that already. Answers whether
+// the store holds it afterwards: false when the write failed.
+[[nodiscard]] bool storeSkippedWakeUp(SettingsStore& store, std::optional<Instant> wakeUp);
 
 }  // namespace dawnlet
