@@ -20,7 +20,9 @@ Values valuesOf(const dawnlet::IniDocument& document) {
     for (const std::string_view key : document.keys()) {
         const auto raw = document.rawValue(key);
         if (!raw) std::abort();
-        values.emplace(key, *raw);
+        // Blanks before a comment are no part of a value to QSettings, and
+        // a changed line may keep them or not.
+        values.emplace(key, raw->substr(0, raw->find_last_not_of(" \t") + 1));
     }
     return values;
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/store/ini_text.h"
+#include "platform/store/ini_value.h"
 #include "support/file_helpers.h"
 #include "support/temporary_folder.h"
 
@@ -94,6 +95,39 @@ TEST(IniDocument, FindsTheKeysQSettingsFindsAndChangesOnlyTheOneKey) {
                 << ::testing::PrintToString(text) << " removed " << key;
         }
     }
+}
+
+TEST(IniValue, ReadsEachValueAsQSettingsDoes) {
+    testing::TemporaryFolder folder;
+    static const char* const pieces[] = {
+        " ", "\t", "\"", "\\", ",", "a", "0", "F", "@", "@@", "@ByteArray(", "@String(", "@Rect(", "@Size(",
+        "@Point(", "@Invalid()", ")", "1 2", " 3 4", "\\x41", "\\x", "\\101", "\\8", "\\n", "\\\"", "\\\n", "\\\r\n",
+        "\xc3", "\xbc", "\xe6\x97\xa9", "\xff", "=", ";", "\r",
+    };
+    std::mt19937 random(7);
+    int compared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string value;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) value += pieces[random() % std::size(pieces)];
+        static int files = 0;
+        const fs::path file = folder.path() / ("value" + std::to_string(++files) + ".conf");
+        const std::string text = "[General]\nk=" + value + "\n";
+        writeFile(file, text);
+        const QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+        const IniDocument document(text);
+        const auto raw = document.rawValue("k");
+        ASSERT_EQ(raw.has_value(), settings.contains("k")) << ::testing::PrintToString(value);
+        if (!raw) continue;
+        const QVariant expected = settings.value("k");
+        const QVariant ours = iniValue(*raw);
+        EXPECT_EQ(ours.typeId(), expected.typeId()) << ::testing::PrintToString(value);
+        EXPECT_TRUE(ours == expected) << ::testing::PrintToString(value) << " gives "
+                                      << ours.toString().toStdString() << " for "
+                                      << expected.toString().toStdString();
+        ++compared;
+    }
+    EXPECT_GT(compared, 2000);
 }
 
 TEST(IniDocument, KeepsEveryLineItDoesNotChange) {

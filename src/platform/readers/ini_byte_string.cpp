@@ -150,6 +150,7 @@ std::string withoutByteArray(std::string_view value) {
 }  // namespace
 
 std::optional<std::string> utf8ByteStringOfValue(std::string_view rawValue, std::string_view qtBytes) {
+    rawValue = rawValue.substr(0, rawValue.find_last_not_of(kIniBlanks) + 1);
     if (std::none_of(rawValue.begin(), rawValue.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
         return std::nullopt;
     }

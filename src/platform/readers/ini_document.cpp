@@ -227,7 +227,7 @@ std::optional<std::string_view> IniDocument::rawValue(std::string_view key) cons
     const auto found = byKey_.find(key);
     if (found == byKey_.end()) return std::nullopt;
     const Entry& entry = entries_[found->second.back()];
-    return std::string_view(text_).substr(entry.valueBegin, entry.valueEnd - entry.valueBegin);
+    return std::string_view(text_).substr(entry.valueBegin, entry.end - entry.valueBegin);
 }
 
 std::vector<std::string_view> IniDocument::keys() const {

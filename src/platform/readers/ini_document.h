@@ -32,9 +32,9 @@ public:
 
     [[nodiscard]] const std::string& text() const { return text_; }
 
-    // The text after '=' of the line that sets `key`, less the blanks at
-    // its end, escapes and quotes as they stand (a view into text(), valid
-    // while the document lives); nothing when no line does.
+    // The text after '=' of the line that sets `key` up to its end or a
+    // comment, blanks, escapes and quotes as they stand (a view into
+    // text(), valid while the document lives); nothing when no line does.
     [[nodiscard]] std::optional<std::string_view> rawValue(std::string_view key) const;
 
     // The keys the file sets, each once, in ascending byte order.

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include <QByteArray>
-#include <QFile>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -14,6 +13,7 @@
 #include "platform/folders/user_folders.h"
 #include "platform/readers/ini_byte_string.h"
 #include "platform/store/ini_text.h"
+#include "platform/store/ini_value.h"
 
 namespace dawnlet {
 namespace {
@@ -75,8 +75,7 @@ void QSettingsStore::reload() {
     values_.clear();
     json_.clear();
     document_ = IniDocument();
-    // Looked at before QSettings opens it: QSettings would wait forever on
-    // a FIFO and read through any link.
+    // Never blocks on a FIFO, and refuses a link where links are refused.
     OwnFileContent content =
         readOwnFile(path_, options_.links, options_.maxBytes == kWholeFile ? kWholeFile : options_.maxBytes + 1);
     if (content.bytes && content.bytes->size() > options_.maxBytes) {
@@ -89,18 +88,20 @@ void QSettingsStore::reload() {
         return;
     }
     readRefusal_.clear();
-    // The lines are found once; looking each key up in the text again
-    // would take time growing with the square of the file's size.
+    // The bytes just read are parsed once, in time linear in their size;
+    // opening the file again by name (as QSettings would) could meet
+    // another file put in its place meanwhile.
     document_ = IniDocument(std::move(content.bytes).value_or(std::string()));
-    if (document_.text().empty()) return;
-    const QSettings settings(QFile::decodeName(path_.c_str()), QSettings::IniFormat);
-    for (const QString& key : settings.allKeys()) {
-        QVariant value = settings.value(key);
-        std::string name = utf8(key);
-        const std::optional<std::string_view> raw = document_.rawValue(name);
-        if (isBytes(value) && raw) {
-            // QSettings reads a byte string with typed UTF-8 text as Latin-1
-            // and '?'; the text itself says what was meant.
+    for (const std::string_view key : document_.keys()) {
+        // A line "=x" sets nothing a caller could name.
+        if (key.empty()) continue;
+        const std::optional<std::string_view> raw = document_.rawValue(key);
+        QVariant value = iniValue(*raw);
+        std::string name(key);
+        if (isBytes(value)) {
+            // Read as QSettings reads it, a byte string with typed UTF-8
+            // text comes out as Latin-1 and '?'; the text itself says what
+            // was meant.
             const QByteArray qtBytes = value.toByteArray();
             if (const auto bytes = utf8ByteStringOfValue(
                     *raw, std::string_view(qtBytes.constData(), static_cast<std::size_t>(qtBytes.size())))) {

@@ -40,7 +40,10 @@ inline constexpr std::size_t kStateFileMaxBytes = 64 * 1024;
 // The real store: an INI file in QSettings' format, by default the settings
 // file $XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf (settingsFilePath(), which falls
 // back to the password database's home when HOME is unset, as every other
-// file of ours does). Byte strings are kept as @ByteArray(...).
+// file of ours does). Byte strings are kept as @ByteArray(...). The file is
+// read once per change, its bytes parsed in time linear in their size
+// (IniDocument), each value as QSettings reads it (iniValue), so that files
+// QSettings wrote and files we write read the same in either.
 // A write reads the file again, changes the one key's line in its text and
 // replaces the file whole (replaceFileWhole); every other line stays as it
 // was, comments, blank lines, other groups, unknown keys, a byte order mark
