@@ -57,7 +57,7 @@ Values readByQSettings(const fs::path& folder, const std::string& text) {
 std::string randomText(std::mt19937& random) {
     static const char* const pieces[] = {
         "\n", "\r\n", "\r", " ", "\t", "=", ";", "\"", "\\", "\\\n", "[General]", "[general]", "[%General]", "[Other]",
-        "[a%20b]", "[", "]", "showMenu", "schedules", "a\\b", "k%41", "%U00FC", "x", "1", ",", "@ByteArray(", ")",
+        "[a%20b]", "[", "]", "showMenu", "schedules", "a\\b", "Other\\k", "k%41", "%U00FC", "x", "1", ",", "@ByteArray(", ")",
         "#", "\xEF\xBB\xBF", "\xc3\xbc",
     };
     std::string text;
@@ -155,6 +155,8 @@ TEST(IniDocument, KeepsEveryLineItDoesNotChange) {
         {"removed with its indentation, a comment after it kept", "  a=1\nb=2 ;note\nc=3\n", "b", std::nullopt,
          "  a=1\n ;note\nc=3\n"},
         {"removed whole", "[General]\r\n  a=1\r\nb=2\r\n", "a", std::nullopt, "[General]\r\nb=2\r\n"},
+        {"spelt from another group: moved to its own", "Other\\k=1\n[Other]\nj=2\n", "Other/k", "k=3",
+         "[Other]\nj=2\nk=3\n"},
     };
     for (const auto& c : cases) {
         const IniDocument document(c.text);

@@ -213,8 +213,11 @@ IniDocument::IniDocument(std::string text) : text_(std::move(text)) {
         byKey_[std::move(key)].push_back(entries_.size());
         std::size_t valueEnd = line->end;
         while (valueEnd > line->equals + 1 && (data[valueEnd - 1] == ' ' || data[valueEnd - 1] == '\t')) --valueEnd;
-        entries_.push_back(
-            Entry{.begin = line->begin, .valueBegin = line->equals + 1, .end = line->end, .valueEnd = valueEnd});
+        entries_.push_back(Entry{.begin = line->begin,
+                                 .valueBegin = line->equals + 1,
+                                 .end = line->end,
+                                 .valueEnd = valueEnd,
+                                 .group = groups_.size() - 1});
         group.insertAt = physicalLineEnd(line->end);
         group.hasEntries = true;
     }
@@ -265,7 +268,9 @@ IniDocument::Edit IniDocument::removal(const Entry& entry) const {
 }
 
 std::string IniDocument::applied(std::vector<Edit> edits) const {
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    // An insertion where a removal starts goes before it.
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.begin != b.begin ? a.begin < b.begin : a.end < b.end; });
     std::string out;
     out.reserve(text_.size() + 256);
     std::size_t copied = 0;
@@ -282,13 +287,21 @@ std::string IniDocument::withEntry(std::string_view key, std::string_view line, 
     const std::string_view eol = lineEnd();
     std::vector<Edit> edits;
     std::string added;
-    if (const auto found = byKey_.find(key); found != byKey_.end()) {
-        for (std::size_t i = 0; i + 1 < found->second.size(); ++i) edits.push_back(removal(entries_[found->second[i]]));
-        const Entry& last = entries_[found->second.back()];
-        edits.push_back(Edit{.begin = last.begin, .end = last.valueEnd, .replacement = line});
-        return applied(std::move(edits));
-    }
     const std::string_view prefix = prefixOf(key);
+    if (const auto found = byKey_.find(key); found != byKey_.end()) {
+        const auto& indices = found->second;
+        const auto kept = std::find_if(indices.rbegin(), indices.rend(), [&](std::size_t index) {
+            return groups_[entries_[index].group].prefix == prefix;
+        });
+        for (const std::size_t index : indices) {
+            if (kept == indices.rend() || index != *kept) edits.push_back(removal(entries_[index]));
+        }
+        if (kept != indices.rend()) {
+            const Entry& entry = entries_[*kept];
+            edits.push_back(Edit{.begin = entry.begin, .end = entry.valueEnd, .replacement = line});
+            return applied(std::move(edits));
+        }
+    }
     const auto group = lastGroup_.find(prefix);
     if (openLineStart_ && (group == lastGroup_.end() || groups_[group->second].insertAt > *openLineStart_)) {
         // Nothing can follow the last line, so the key goes first, in a

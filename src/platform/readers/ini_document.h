@@ -41,8 +41,10 @@ public:
     [[nodiscard]] std::vector<std::string_view> keys() const;
 
     // The text with `key` set by `line` ("showMenu=counting", written as the
-    // caller's INI writer writes it): in place of the line that set it, any
-    // earlier line for it gone; else after the last key of its group, or,
+    // caller's INI writer writes it): in place of the last line that set it
+    // in its own group, any other line for it gone (one spelt from another
+    // group, as "Other\k" at the top level, cannot take a line written
+    // for [Other]); else after the last key of its group, or,
     // when the file has no such group, under `groupHeader` ("[General]" for
     // a key without a slash, "[Other]" for "Other/k"), which goes before the
     // first group for [General] and at the end for any other. A new line
@@ -59,6 +61,7 @@ private:
         std::size_t valueBegin = 0;  // past the '='
         std::size_t end = 0;         // the logical line's end, before a comment or the line's end
         std::size_t valueEnd = 0;    // `end` less the blanks before it
+        std::size_t group = 0;       // in groups_
     };
     struct Group {
         std::string prefix;         // "" for the top level, else the name and '/'
