@@ -314,8 +314,15 @@ std::string IniDocument::withEntry(std::string_view key, std::string_view line, 
         return applied(std::move(edits));
     }
     if (group != lastGroup_.end()) {
-        added.append(eol).append(line);
-        const std::size_t at = groups_[group->second].insertAt;
+        // After the line end, not before it: a line that ends in an escaped
+        // line end would take a line end put right after it as its own.
+        std::size_t at = groups_[group->second].insertAt;
+        if (at < text_.size()) {
+            added.append(line).append(eol);
+            at = pastLineEnd(at);
+        } else {
+            added.append(eol).append(line);
+        }
         edits.push_back(Edit{.begin = at, .end = at, .replacement = added});
         return applied(std::move(edits));
     }

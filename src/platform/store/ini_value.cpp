@@ -39,7 +39,7 @@ struct Unescaped {
 };
 
 Unescaped unescaped(QByteArrayView raw) {
-    constexpr std::string_view kEscapes = "a\ab\bf\fn\nr\rt\tv\v\"\"??''\\\\";
+    constexpr std::string_view kEscapes = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?''\\\\";
     Unescaped result;
     QStringDecoder fromUtf8(QStringDecoder::Utf8);
     bool inQuotes = false;
