@@ -155,6 +155,8 @@ TEST(IniDocument, KeepsEveryLineItDoesNotChange) {
         {"removed with its indentation, a comment after it kept", "  a=1\nb=2 ;note\nc=3\n", "b", std::nullopt,
          "  a=1\n ;note\nc=3\n"},
         {"removed whole", "[General]\r\n  a=1\r\nb=2\r\n", "a", std::nullopt, "[General]\r\nb=2\r\n"},
+        {"after the line end of a line that ends in an escaped one", "k=1\r\na=x\\\n\n", "c", "c=1",
+         "k=1\r\na=x\\\n\nc=1\r\n"},
         {"spelt from another group: moved to its own", "Other\\k=1\n[Other]\nj=2\n", "Other/k", "k=3",
          "[Other]\nj=2\nk=3\n"},
     };
