@@ -120,8 +120,10 @@ int main(int argc, char* argv[]) {
                           .readRefused = logLine});
     // Nobody links the state files: a link there points at some other file
     // of the user's, which must not be rewritten.
-    QSettingsStore windowState(windowStateFilePath(),
-                               {.links = LinkPolicy::refuse, .writeFailed = logLine, .readRefused = logLine});
+    QSettingsStore windowState(windowStateFilePath(), {.links = LinkPolicy::refuse,
+                                                       .writeFailed = logLine,
+                                                       .readRefused = logLine,
+                                                       .maxBytes = kStateFileMaxBytes});
     XdgAutostartLoginItem loginItem(autostartEntryPath(), std::nullopt, &log);
     // Writes killed half way at earlier runs leave their temporary files.
     loginItem.clearLeftovers();
@@ -129,8 +131,10 @@ int main(int argc, char* argv[]) {
                                            {.appName = QStringLiteral("Dawnlet"),
                                             .iconName = QString::fromUtf8(build::kAppId),
                                             .desktopEntry = QString::fromUtf8(build::kAppId)});
-    QSettingsStore reminderState(reminderStateFilePath(),
-                                 {.links = LinkPolicy::refuse, .writeFailed = logLine, .readRefused = logLine});
+    QSettingsStore reminderState(reminderStateFilePath(), {.links = LinkPolicy::refuse,
+                                                           .writeFailed = logLine,
+                                                           .readRefused = logLine,
+                                                           .maxBytes = kStateFileMaxBytes});
     // Outlives the tray item, whose ticks it follows.
     WindDownReminder reminder(notifications, reminderState, log);
 

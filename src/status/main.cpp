@@ -158,7 +158,7 @@ int run(const Options& options) {
     }
     // The tray notes there which wake-up it reminded of; read, never written.
     const std::filesystem::path reminderFile = dawnlet::reminderStateFilePath();
-    dawnlet::QSettingsStore reminderState(reminderFile);
+    dawnlet::QSettingsStore reminderState(reminderFile, {.maxBytes = dawnlet::kStateFileMaxBytes});
     dawnlet::ScheduleDecoder decoder;
     std::vector<dawnlet::WatchedFolder> watched = dawnlet::settingsAndZoneFolders(store.fileName());
     if (!reminderFile.empty()) {

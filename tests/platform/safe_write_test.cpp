@@ -2,6 +2,7 @@
 // full disk (made here with a file-size limit) must leave the old file as it
 // was, say so once, and let the next write try again. What is written must read back in
 // QSettings exactly as QSettings' own writer would have it.
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,6 +97,31 @@ TEST(QSettingsStoreOfState, NeitherReadsNorWritesThroughALink) {
                      }));
 }
 
+TEST(QSettingsStoreOfState, ReadsNothingOfAFilePastItsCapAndLeavesItAlone) {
+    for (const std::size_t size : {kStateFileMaxBytes, kStateFileMaxBytes + 1}) {
+        testing::TemporaryFolder folder;
+        const fs::path file = folder.path() / "reminder.conf";
+        std::string text = "[General]\nremindedWakeUp=x\n";
+        text += std::string(size - text.size() - 1, ';') + "\n";
+        writeFile(file, text);
+        std::vector<std::string> lines;
+        const auto record = [&](const std::string& line) { lines.push_back(line); };
+        QSettingsStore store(
+            file, {.links = LinkPolicy::refuse, .writeFailed = record, .readRefused = record, .maxBytes = kStateFileMaxBytes});
+        store.setText("remindedWakeUp", "y");
+        if (size <= kStateFileMaxBytes) {
+            EXPECT_EQ(store.text("remindedWakeUp"), "y");
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        EXPECT_FALSE(store.text("remindedWakeUp"));
+        EXPECT_TRUE(readFile(file) == text) << "written over";
+        const std::string why = file.string() + ": larger than 65536 bytes; left alone";
+        EXPECT_EQ(lines, (std::vector<std::string>{"Can't read " + why,
+                                                   "Can't save " + file.string() + ", which keeps what it held: " + why}));
+    }
+}
+
 // Runs `body` in a child process and gives its exit status, or nothing when
 // it was still running after `bound` (it is then killed).
 std::optional<int> statusWithin(std::chrono::seconds bound, const std::function<int()>& body) {
@@ -149,6 +175,100 @@ TEST(QSettingsStoreAfterACrash, ALockFileLeftBehindDelaysNothing) {
         store.setText("showMenu", "counting");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(QSettingsStore(file).text("showMenu"), "counting");
+    }
+}
+
+// One byte through a pipe, so that parent and child take turns.
+void tell(int fd) {
+    const char byte = 1;
+    EXPECT_EQ(::write(fd, &byte, 1), 1);
+}
+void await(int fd) {
+    char byte = 0;
+    EXPECT_EQ(::read(fd, &byte, 1), 1);
+}
+
+TEST(QSettingsStoreOfAnUnreadableFile, NeverWritesOverItAndSavesTheChangeOnceItReads) {
+    // As another user meets a file of root's at mode 000: file modes bind
+    // the child, which drops root's rights for that.
+    const std::string held =
+        "; mine\n[General]\nschedules=@ByteArray([])\ncountdownStart=07:00\ncountdownEnd=02:00\nshowMenu=counting\n"
+        "unknown=1\n\n[Other]\nk=v\n";
+    struct Case {
+        const char* name;
+        bool readBeforeHand;  // the store read the file before it became unreadable
+        std::function<void(QSettingsStore&)> change;
+        std::function<bool(const QSettingsStore&)> changed;
+    };
+    const Case table[] = {
+        {"a text", false, [](QSettingsStore& s) { s.setText("showMenu", "always"); },
+         [](const QSettingsStore& s) { return s.text("showMenu") == "always"; }},
+        {"a byte string", false, [](QSettingsStore& s) { s.setBytes("schedules", "[1]"); },
+         [](const QSettingsStore& s) { return s.bytes("schedules") == "[1]"; }},
+        {"a text, read before", true, [](QSettingsStore& s) { s.setText("showMenu", "always"); },
+         [](const QSettingsStore& s) { return s.text("showMenu") == "always"; }},
+        {"a removal, read before", true, [](QSettingsStore& s) { s.remove("countdownEnd"); },
+         [](const QSettingsStore& s) { return !s.text("countdownEnd"); }},
+    };
+    for (const Case& test : table) {
+        SCOPED_TRACE(test.name);
+        testing::TemporaryFolder folder;
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+        const fs::path file = folder.path() / "Dawnlet.conf";
+        writeFile(file, held);
+        ASSERT_EQ(::chmod(file.c_str(), test.readBeforeHand ? 0644 : 0), 0);
+        int toChild[2];
+        int toParent[2];
+        ASSERT_EQ(::pipe(toChild), 0);
+        ASSERT_EQ(::pipe(toParent), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                                     ::setresuid(65534, 65534, 65534) != 0)) {
+                _exit(100);
+            }
+            std::vector<std::string> failures;
+            QSettingsStore store(file, {.writeFailed = [&](const std::string& line) { failures.push_back(line); }});
+            tell(toParent[1]);
+            await(toChild[0]);  // the file is unreadable now
+            test.change(store);
+            test.change(store);
+            int wrong = 0;
+            if (failures != std::vector<std::string>{"Can't save " + file.string() + ", which keeps what it held: " +
+                                                     file.string() + ": Permission denied"}) {
+                wrong |= 1;
+            }
+            if (!store.entries().empty()) wrong |= 2;
+            tell(toParent[1]);
+            await(toChild[0]);  // readable again, still unchanged to a stat
+            store.refresh();
+            if (store.text("unknown") != "1") wrong |= 4;
+            test.change(store);
+            if (!test.changed(store)) wrong |= 8;
+            _exit(wrong);
+        }
+        // Only the child's ends left open, so a child that died is an end of file here.
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        await(toParent[0]);
+        ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+        tell(toChild[1]);
+        await(toParent[0]);
+        EXPECT_EQ(readFile(file), held);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::none);
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"Dawnlet.conf"});
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        tell(toChild[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused once, 2: answered with values, 4: not read again, "
+                                             "8: not saved once readable";
+        const QSettings written(QString::fromStdString(file.string()), QSettings::IniFormat);
+        for (const char* key : {"countdownStart", "unknown", "Other/k"}) EXPECT_TRUE(written.contains(key)) << key;
+        ::close(toChild[1]);
+        ::close(toParent[0]);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/store/qsettings_store.h"
+#include "support/file_helpers.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_folder.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +92,41 @@ TEST_F(QSettingsStoreTest, SeesWhatAnotherProcessWrote) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     store.refresh();
     EXPECT_EQ(store.text("countdownEnd"), "02:15");
+}
+
+TEST(QSettingsStoreWrites, KeepEveryLineButTheKeyTheyChange) {
+    // The README's example as a person keeps it: a byte order mark, CRLF,
+    // comments, a key and a group of someone else's.
+    const std::string head = "\xEF\xBB\xBF; weekdays, and the trip\r\n[General]\r\n";
+    const std::string list =
+        "schedules=\"@ByteArray([{\\\"selectedFrequency\\\":\\\"Weekly\\\",\\\"selectedDays\\\":[\\\"Mo\\\"],"
+        "\\\"time\\\":{\\\"hour\\\":6,\\\"minute\\\":45}}])\"\r\n";
+    const std::string tail = "\r\n; bounds\r\ncountdownStart=08:00\r\ncountdownEnd=03:00\r\nshowMenu=always\r\n"
+                             "unknownKey=1\r\n\r\n[Other]\r\nk=v\r\n";
+    const struct {
+        const char* name;
+        std::function<void(QSettingsStore&)> change;
+        std::string expected;
+    } cases[] = {
+        {"the list written back", [](QSettingsStore& s) { s.setBytes("schedules", "[{\"id\":\"A\"}]"); },
+         head + "schedules=@ByteArray([{\\\"id\\\":\\\"A\\\"}])\r\n" + tail},
+        {"a key changed", [](QSettingsStore& s) { s.setText("showMenu", "counting"); },
+         head + list + "\r\n; bounds\r\ncountdownStart=08:00\r\ncountdownEnd=03:00\r\nshowMenu=counting\r\n"
+                       "unknownKey=1\r\n\r\n[Other]\r\nk=v\r\n"},
+        {"a key added", [](QSettingsStore& s) { s.setText("windDownReminder", "true"); },
+         head + list + "\r\n; bounds\r\ncountdownStart=08:00\r\ncountdownEnd=03:00\r\nshowMenu=always\r\n"
+                       "unknownKey=1\r\nwindDownReminder=true\r\n\r\n[Other]\r\nk=v\r\n"},
+        {"a key removed", [](QSettingsStore& s) { s.remove("countdownEnd"); },
+         head + list + "\r\n; bounds\r\ncountdownStart=08:00\r\nshowMenu=always\r\nunknownKey=1\r\n\r\n[Other]\r\nk=v\r\n"},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryFolder folder;
+        const fs::path file = folder.path() / "Dawnlet.conf";
+        testing::writeFile(file, head + list + tail);
+        QSettingsStore store(file);
+        c.change(store);
+        EXPECT_EQ(testing::readFile(file), c.expected) << c.name;
+    }
 }
 
 TEST(MemorySettingsStore, BehavesLikeTheRealStore) {

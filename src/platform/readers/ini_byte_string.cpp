@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/readers/ini_document.h"
 #include "platform/readers/trimmed.h"
 
 namespace dawnlet {
@@ -12,38 +13,6 @@ namespace {
 
 // Lines end at a carriage return too, so only spaces and tabs are blanks.
 constexpr std::string_view kIniBlanks = " \t";
-
-// The raw text after '=' of the last line that sets `key` at the top level.
-// A line ends at a line feed or carriage return that no backslash escapes.
-std::optional<std::string_view> rawValue(std::string_view text, std::string_view key) {
-    std::optional<std::string_view> found;
-    bool topLevel = true;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        std::size_t end = position;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
-            if (text[end] == '\\' && end + 1 < text.size()) {
-                const bool crlf = text[end + 1] == '\r' && end + 2 < text.size() && text[end + 2] == '\n';
-                end += crlf ? 3 : 2;
-            } else {
-                ++end;
-            }
-        }
-        end = std::min(end, text.size());
-        const std::string_view line = trimmed(text.substr(position, end - position), kIniBlanks);
-        position = end + 1;
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
-            const auto close = line.find(']');
-            topLevel = close != std::string_view::npos && line.substr(1, close - 1) == "General";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos || !topLevel) continue;
-        if (trimmed(line.substr(0, equals), kIniBlanks) == key) found = line.substr(equals + 1);
-    }
-    return found;
-}
 
 bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -180,12 +149,12 @@ std::string withoutByteArray(std::string_view value) {
 
 }  // namespace
 
-std::optional<std::string> utf8ByteString(std::string_view iniText, std::string_view key, std::string_view qtBytes) {
-    const auto raw = rawValue(iniText, key);
-    if (!raw || std::none_of(raw->begin(), raw->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+std::optional<std::string> utf8ByteStringOfValue(std::string_view rawValue, std::string_view qtBytes) {
+    rawValue = rawValue.substr(0, rawValue.find_last_not_of(kIniBlanks) + 1);
+    if (std::none_of(rawValue.begin(), rawValue.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
         return std::nullopt;
     }
-    const auto readings = unescape(*raw);
+    const auto readings = unescape(rawValue);
     if (!readings) return std::nullopt;
     const auto bytes = insideByteArray(readings->bytes);
     const auto asQt = insideByteArray(readings->asQt);
@@ -193,28 +162,47 @@ std::optional<std::string> utf8ByteString(std::string_view iniText, std::string_
     return bytes;
 }
 
-std::optional<TypedTextReadings> typedTextReadings(std::string_view iniText, std::string_view key) {
-    const auto raw = rawValue(iniText, key);
+std::optional<std::string> utf8ByteString(std::string_view iniText, std::string_view key, std::string_view qtBytes) {
+    const IniDocument document{std::string(iniText)};
+    const auto raw = document.rawValue(key);
     if (!raw) return std::nullopt;
-    std::string_view typed = trimmed(*raw, kIniBlanks);
+    return utf8ByteStringOfValue(*raw, qtBytes);
+}
+
+TypedTextReadings typedTextReadingsOfValue(std::string_view rawValue) {
+    std::string_view typed = trimmed(rawValue, kIniBlanks);
     TypedTextReadings readings{.unescaped = withoutByteArray(unescape(typed, true)->bytes), .asTyped = {}};
     if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') typed = typed.substr(1, typed.size() - 2);
     readings.asTyped = withoutByteArray(typed);
     return readings;
 }
 
-std::optional<std::string> jsonValueReading(std::string_view iniText, std::string_view key,
-                                            const std::optional<std::string>& storedBytes) {
+std::optional<TypedTextReadings> typedTextReadings(std::string_view iniText, std::string_view key) {
+    const IniDocument document{std::string(iniText)};
+    const auto raw = document.rawValue(key);
+    if (!raw) return std::nullopt;
+    return typedTextReadingsOfValue(*raw);
+}
+
+std::optional<std::string> jsonValueReadingOfValue(std::optional<std::string_view> rawValue,
+                                                   const std::optional<std::string>& storedBytes) {
     const auto accepted = [](const std::string& text) { return nlohmann::json::accept(text); };
     if (storedBytes && accepted(*storedBytes)) return storedBytes;
-    const auto typed = typedTextReadings(iniText, key);
-    if (typed) {
+    std::optional<TypedTextReadings> typed;
+    if (rawValue) {
+        typed = typedTextReadingsOfValue(*rawValue);
         if (accepted(typed->unescaped)) return typed->unescaped;
         if (accepted(typed->asTyped)) return typed->asTyped;
     }
     if (storedBytes) return storedBytes;
     if (typed) return typed->asTyped;
     return std::nullopt;
+}
+
+std::optional<std::string> jsonValueReading(std::string_view iniText, std::string_view key,
+                                            const std::optional<std::string>& storedBytes) {
+    const IniDocument document{std::string(iniText)};
+    return jsonValueReadingOfValue(document.rawValue(key), storedBytes);
 }
 
 }  // namespace dawnlet

@@ -12,7 +12,8 @@ namespace dawnlet {
 // decoding the file's text and then keeping one byte per character: UTF-8
 // typed into the file by hand ("Früh", "早") comes back as Latin-1 bytes or
 // '?', which no JSON reader accepts. This reads the value under `key` in the
-// file's top-level section ([General], or before any section) again, keeping
+// file's top-level section ([General], or before any section; lines found
+// as QSettings finds them, see IniDocument) again, keeping
 // text as its UTF-8 bytes and escapes ("\xc3\xbc", "\"") as the bytes they
 // name, which is how any JSON reader reads the text a user sees in the file.
 //
@@ -24,6 +25,9 @@ namespace dawnlet {
 //   key "schedules", qtBytes "[\"Fr\xfch\"]"  gives  "[\"Fr\xc3\xbch\"]".
 [[nodiscard]] std::optional<std::string> utf8ByteString(std::string_view iniText, std::string_view key,
                                                         std::string_view qtBytes);
+// The same for the value as it stands after '=' (IniDocument::rawValue), for
+// a caller that has found the line already.
+[[nodiscard]] std::optional<std::string> utf8ByteStringOfValue(std::string_view rawValue, std::string_view qtBytes);
 
 // The value under `key` (as above) when a person typed it as plain text
 // where a byte string belongs, in the two ways a JSON reader may take it:
@@ -40,6 +44,7 @@ struct TypedTextReadings {
     friend bool operator==(const TypedTextReadings&, const TypedTextReadings&) = default;
 };
 [[nodiscard]] std::optional<TypedTextReadings> typedTextReadings(std::string_view iniText, std::string_view key);
+[[nodiscard]] TypedTextReadings typedTextReadingsOfValue(std::string_view rawValue);
 
 // What to hand a JSON reader for the value under `key`: `storedBytes`
 // (QSettings' reading, when the value is a byte string) if JSON takes them,
@@ -50,5 +55,7 @@ struct TypedTextReadings {
 // person meant. Nothing when there are no bytes and no line.
 [[nodiscard]] std::optional<std::string> jsonValueReading(std::string_view iniText, std::string_view key,
                                                           const std::optional<std::string>& storedBytes);
+[[nodiscard]] std::optional<std::string> jsonValueReadingOfValue(std::optional<std::string_view> rawValue,
+                                                                 const std::optional<std::string>& storedBytes);
 
 }  // namespace dawnlet

@@ -1,5 +1,7 @@
 #include "platform/store/ini_text.h"
 
+#include <utility>
+
 #include <QDataStream>
 #include <QDateTime>
 #include <QIODevice>
@@ -178,41 +180,58 @@ void appendEntryValue(const QVariant& value, QByteArray& out) {
 
 }  // namespace
 
+namespace {
+
+QByteArray groupHeader(const QString& group) {
+    QByteArray header;
+    appendKey(group, header);
+    if (header.isEmpty()) return "[General]";
+    if (header.compare("general", Qt::CaseInsensitive) == 0) return "[%General]";
+    return '[' + header + ']';
+}
+
+void appendEntry(const QString& key, const QVariant& value, QByteArray& out) {
+    appendKey(key, out);
+    out += '=';
+    appendEntryValue(value, out);
+}
+
+// The group a key goes to and its name within it.
+std::pair<QString, QString> splitKey(const QString& key) {
+    const qsizetype slash = key.indexOf(QLatin1Char('/'));
+    if (slash < 0) return {QString(), key};
+    return {key.left(slash), key.mid(slash + 1)};
+}
+
+}  // namespace
+
 QByteArray iniFileText(const std::map<std::string, QVariant, std::less<>>& values) {
     // Section, then key within it, both in QString order as QSettings sorts.
     std::map<QString, std::map<QString, const QVariant*>> sections;
     for (const auto& [key, value] : values) {
-        const QString name = QString::fromStdString(key);
-        const qsizetype slash = name.indexOf(QLatin1Char('/'));
-        if (slash < 0) {
-            sections[QString()][name] = &value;
-        } else {
-            sections[name.left(slash)][name.mid(slash + 1)] = &value;
-        }
+        auto [group, name] = splitKey(QString::fromStdString(key));
+        sections[group][name] = &value;
     }
     QByteArray out;
     bool first = true;
     for (const auto& [section, entries] : sections) {
         if (!first) out += '\n';
         first = false;
-        QByteArray header;
-        appendKey(section, header);
-        if (header.isEmpty()) {
-            out += "[General]";
-        } else if (header.compare("general", Qt::CaseInsensitive) == 0) {
-            out += "[%General]";
-        } else {
-            out += '[' + header + ']';
-        }
+        out += groupHeader(section);
         out += '\n';
         for (const auto& [key, value] : entries) {
-            appendKey(key, out);
-            out += '=';
-            appendEntryValue(*value, out);
+            appendEntry(key, *value, out);
             out += '\n';
         }
     }
     return out;
+}
+
+IniLine iniLine(std::string_view key, const QVariant& value) {
+    const auto [group, name] = splitKey(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    IniLine line{.groupHeader = groupHeader(group), .entry = {}};
+    appendEntry(name, value, line.entry);
+    return line;
 }
 
 }  // namespace dawnlet

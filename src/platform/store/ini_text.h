@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <QByteArray>
 #include <QVariant>
@@ -21,5 +22,16 @@ namespace dawnlet {
 // (QSettings keeps keys it read at their old places in a file it rewrites;
 // this writer does not, and the order is all that differs.)
 [[nodiscard]] QByteArray iniFileText(const std::map<std::string, QVariant, std::less<>>& values);
+
+// One key's line as iniFileText writes it, without its line end, and the
+// header of the group it goes to, for changing one key of a file in place
+// (IniDocument::withEntry):
+//   iniLine("showMenu", "counting")   gives  {"[General]", "showMenu=counting"}
+//   iniLine("Other/a b", "1")         gives  {"[Other]", "a%20b=1"}
+struct IniLine {
+    QByteArray groupHeader;
+    QByteArray entry;
+};
+[[nodiscard]] IniLine iniLine(std::string_view key, const QVariant& value);
 
 }  // namespace dawnlet

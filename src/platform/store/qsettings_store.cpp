@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include <QByteArray>
-#include <QFile>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -14,6 +13,7 @@
 #include "platform/folders/user_folders.h"
 #include "platform/readers/ini_byte_string.h"
 #include "platform/store/ini_text.h"
+#include "platform/store/ini_value.h"
 
 namespace dawnlet {
 namespace {
@@ -63,7 +63,8 @@ void QSettingsStore::refresh() {
     // Parsing costs more than the rest of a tick even when nothing changed;
     // one stat tells.
     const std::optional<FileStamp> stamp = fileStamp();
-    if (stamp == stamp_) return;
+    // Being let read a file changes neither its time nor its size.
+    if (stamp == stamp_ && readRefusal_.empty()) return;
     stamp_ = stamp;
     reload();
 }
@@ -73,31 +74,43 @@ void QSettingsStore::reload() {
     // the once-a-second reads to a map lookup.
     values_.clear();
     json_.clear();
-    // Looked at before QSettings opens it: QSettings would wait forever on
-    // a FIFO and read through any link.
-    const OwnFileContent content = readOwnFile(path_, options_.links);
+    document_ = IniDocument();
+    // Never blocks on a FIFO, and refuses a link where links are refused.
+    OwnFileContent content =
+        readOwnFile(path_, options_.links, options_.maxBytes == kWholeFile ? kWholeFile : options_.maxBytes + 1);
+    if (content.bytes && content.bytes->size() > options_.maxBytes) {
+        content = {.bytes = std::nullopt,
+                   .failure = path_ + ": larger than " + std::to_string(options_.maxBytes) + " bytes; left alone"};
+    }
     if (!content.failure.empty()) {
         if (content.failure != readRefusal_ && options_.readRefused) options_.readRefused("Can't read " + content.failure);
         readRefusal_ = content.failure;
         return;
     }
     readRefusal_.clear();
-    if (!content.bytes || content.bytes->empty()) return;
-    const QSettings settings(QFile::decodeName(path_.c_str()), QSettings::IniFormat);
-    for (const QString& key : settings.allKeys()) {
-        QVariant value = settings.value(key);
-        std::string name = utf8(key);
+    // The bytes just read are parsed once, in time linear in their size;
+    // opening the file again by name (as QSettings would) could meet
+    // another file put in its place meanwhile.
+    document_ = IniDocument(std::move(content.bytes).value_or(std::string()));
+    for (const std::string_view key : document_.keys()) {
+        // A line "=x" sets nothing a caller could name.
+        if (key.empty()) continue;
+        const std::optional<std::string_view> raw = document_.rawValue(key);
+        QVariant value = iniValue(*raw);
+        std::string name(key);
         if (isBytes(value)) {
-            // QSettings reads a byte string with typed UTF-8 text as Latin-1
-            // and '?'; the text itself says what was meant.
+            // Read as QSettings reads it, a byte string with typed UTF-8
+            // text comes out as Latin-1 and '?'; the text itself says what
+            // was meant.
             const QByteArray qtBytes = value.toByteArray();
-            if (const auto bytes = utf8ByteString(*content.bytes, name, std::string_view(qtBytes.constData(), static_cast<std::size_t>(qtBytes.size())))) {
+            if (const auto bytes = utf8ByteStringOfValue(
+                    *raw, std::string_view(qtBytes.constData(), static_cast<std::size_t>(qtBytes.size())))) {
                 value = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
             }
         }
         std::optional<std::string> stored;
         if (isBytes(value)) stored = value.toByteArray().toStdString();
-        json_.emplace(name, jsonValueReading(*content.bytes, name, stored).value_or(textOf(value).value_or("")));
+        json_.emplace(name, jsonValueReadingOfValue(raw, stored).value_or(textOf(value).value_or("")));
         values_.emplace(std::move(name), std::move(value));
     }
 }
@@ -151,8 +164,18 @@ void QSettingsStore::remove(std::string_view key) {
 
 void QSettingsStore::commit(std::string_view key, const QVariant& value) {
     // A hand edit since the last read must not be written over with the
-    // values from before it.
-    refresh();
+    // values from before it, and a file that has since become unreadable
+    // looks unchanged to a stat: only reading it tells.
+    stamp_ = fileStamp();
+    reload();
+    if (!readRefusal_.empty()) {
+        // What we could not read we cannot carry over; writing would lose it.
+        if (!writeFailing_ && options_.writeFailed) {
+            options_.writeFailed("Can't save " + path_ + ", which keeps what it held: " + readRefusal_);
+        }
+        writeFailing_ = true;
+        return;
+    }
     Values next = values_;
     if (value.isValid()) {
         next.insert_or_assign(std::string(key), value);
@@ -163,9 +186,16 @@ void QSettingsStore::commit(std::string_view key, const QVariant& value) {
     }
     // Rewriting the file for nothing would still cost the user's comments.
     if (next == values_) return;
-    const QByteArray text = iniFileText(next);
-    if (const auto failure = replaceFileWhole(path_, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                                              options_.links)) {
+    std::string text;
+    if (value.isValid()) {
+        const IniLine line = iniLine(key, value);
+        text = document_.withEntry(key, std::string_view(line.entry.constData(), static_cast<std::size_t>(line.entry.size())),
+                                   std::string_view(line.groupHeader.constData(),
+                                                    static_cast<std::size_t>(line.groupHeader.size())));
+    } else {
+        text = document_.withoutEntry(key);
+    }
+    if (const auto failure = replaceFileWhole(path_, text, options_.links)) {
         if (!writeFailing_ && options_.writeFailed) {
             options_.writeFailed("Can't save " + path_ + ", which keeps what it held: " + *failure);
         }
@@ -174,6 +204,7 @@ void QSettingsStore::commit(std::string_view key, const QVariant& value) {
     }
     writeFailing_ = false;
     values_ = std::move(next);
+    document_ = IniDocument(std::move(text));
     // What was written reads back as written.
     if (value.isValid()) {
         json_.insert_or_assign(std::string(key), isBytes(value) ? value.toByteArray().toStdString() : utf8(value.toString()));
