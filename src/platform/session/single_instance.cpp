@@ -167,6 +167,7 @@ LocalSocketInstance::LocalSocketInstance(QString folder, QString name, QObject* 
 LocalSocketInstance::~LocalSocketInstance() {
     // The next copy then finds no socket at all rather than a dead one.
     if (listener_.valid()) {
+        listenerNotifier_->setEnabled(false);
         static_cast<void>(::unlink(QFile::encodeName(socketPath()).constData()));
     }
 }
@@ -278,6 +279,10 @@ void LocalSocketInstance::acceptConnections() {
         OwnedFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!peer.valid()) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
+            // The socket stays readable after any other failure (no
+            // descriptors left, say), and would be reported again at once,
+            // for good: the guard gives up rather than spin.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) listenerNotifier_->setEnabled(false);
             return;
         }
         if (!peerIsSameUser(peer.get())) {
