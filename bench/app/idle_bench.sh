@@ -4,20 +4,24 @@
 # right to the second would, and one that wakes only to redraw once a
 # minute. All three sit in the tray of one trayer under one Xvfb and are
 # measured over the same spans:
-#   1. SECONDS while dawnlet counts down (a daily wake-up five hours ahead,
-#      so the badge changes once a minute, like the floors' pill),
-#   2. SECONDS while it shows the symbol (the settings file edited by hand
+#   1. SECONDS from 10 s after dawnlet's launch, while it counts down (a
+#      daily wake-up five hours ahead, so the badge changes once a minute,
+#      like the floors' pill): what start-up leaves running,
+#   2. SECONDS more of counting down, from a minute after launch at the
+#      earliest: the settled cost,
+#   3. SECONDS while it shows the symbol (the settings file edited by hand
 #      to hold no schedules),
 # giving CPU time over all threads, wake-ups a minute (voluntary context
 # switches, of the main thread and of all threads), and the ratio of
 # dawnlet's figures to the ticking floor's.
 # Then, counting down again, it watches dawnlet's icon from outside (its
 # pixels, read some 30 times a second) for MINUTES minutes and prints when,
-# around each minute boundary, the text changed. Also: time to embed, memory, and
-# the X server's CPU time.
+# around each minute boundary, the text changed. Also: time to embed, memory
+# (resident, and the part of it that is the program's own rather than
+# mapped files), and the X server's CPU time.
 #
 # Usage: idle_bench.sh path/to/dawnlet path/to/bench-tray-floor [SECONDS [MINUTES]]
-# Takes about 2 * SECONDS + MINUTES minutes + 20 seconds. Not part of the
+# Takes about 3 * SECONDS + MINUTES minutes + 30 seconds. Not part of the
 # test suite.
 set -euo pipefail
 
@@ -40,6 +44,10 @@ voluntary_switches() {
 # connection's reader thread answering the server.
 main_switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+# Resident memory the process owns (heap, stacks, written pages), and the
+# share of the mapped files (libraries, fonts) it has touched.
+anon_kb() { awk '/^RssAnon/ { print $2 }' "/proc/$1/status"; }
+file_kb() { awk '/^RssFile/ { n += $2 } /^RssShmem/ { n += $2 } END { print n }' "/proc/$1/status"; }
 threads() { ls "/proc/$1/task" | wc -l; }
 
 mkdir -p "$WORK/config/Dawnlet"
@@ -101,6 +109,7 @@ MINUTE_PID=$STARTED_PID
 embed_floor=$STARTED_MS
 # As under the test runner: no settings window at launch.
 export XCTestConfigurationFilePath=1
+LAUNCH_MS=$(date +%s%3N)
 start_client dawnlet "$DAWNLET"
 APP_PID=$STARTED_PID
 embed_app=$STARTED_MS
@@ -108,11 +117,21 @@ ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "n/a" }'; }
 per_minute() { awk -v n="$1" -v s="$IDLE" 'BEGIN { printf "%.1f", n * 60 / s }'; }
 
-# measure TITLE: SECONDS of idling, then a table of the three clients.
+# Seconds since dawnlet was launched, to the millisecond.
+since_launch() { awk -v now="$(date +%s%3N)" -v at="$LAUNCH_MS" 'BEGIN { printf "%.1f", (now - at) / 1000 }'; }
+
+# measure TITLE [FROM]: SECONDS of idling, starting FROM seconds after
+# dawnlet's launch (at once when that has passed) or, without FROM, 3 s
+# from now; then a table of the three clients.
 measure() {
-    local pid i cpu0=() cpu1=() sw0=() sw1=() main0=() main1=() x0 x1
+    local pid i cpu0=() cpu1=() sw0=() sw1=() main0=() main1=() x0 x1 wait_s began
     local pids=("$APP_PID" "$TICK_PID" "$MINUTE_PID")
-    sleep 3
+    wait_s=3
+    if [ -n "${2:-}" ]; then
+        wait_s=$(awk -v from="$2" -v now="$(since_launch)" 'BEGIN { w = from - now; printf "%.3f", (w > 0 ? w : 0) }')
+    fi
+    sleep "$wait_s"
+    began=$(since_launch)
     for pid in "${pids[@]}"; do
         cpu0+=("$(cpu_us "$pid")"); sw0+=("$(voluntary_switches "$pid")"); main0+=("$(main_switches "$pid")")
     done
@@ -122,7 +141,7 @@ measure() {
         cpu1+=("$(cpu_us "$pid")"); sw1+=("$(voluntary_switches "$pid")"); main1+=("$(main_switches "$pid")")
     done
     x1=$(cpu_us "$XVFB")
-    printf '\n%s, %s s idle under Xvfb + trayer\n' "$1" "$IDLE"
+    printf '\n%s, %s s idle from %s s after launch, under Xvfb + trayer\n' "$1" "$IDLE" "$began"
     printf '%-34s %10s %12s %12s %8s\n' "" dawnlet "tick floor" "minute floor" "vs tick"
     local cpu=() wakes=() mains=()
     for i in 0 1 2; do
@@ -139,7 +158,8 @@ measure() {
     printf 'X server CPU over the span (all clients): %s ms\n' "$(ms $((x1 - x0)))"
 }
 
-measure "Counting down"
+measure "Counting down" 10
+measure "Counting down" 60
 grep -q -E ' Show Menu Item: .*counting down, ' "$XDG_STATE_HOME/Dawnlet/Dawnlet.log" ||
     echo "warning: dawnlet did not count down" >&2
 write_settings $'[General]\n'
@@ -147,8 +167,11 @@ measure "Showing the symbol"
 grep -q -E ' Show Menu Item: .*nothing to count down' "$XDG_STATE_HOME/Dawnlet/Dawnlet.log" ||
     echo "warning: dawnlet did not switch to the symbol" >&2
 
-printf '\n%-30s %12s %12s %12s\n' "" dawnlet "tick floor" "minute floor"
-printf '%-30s %12s %12s %12s\n' "resident memory (kB)" "$(rss_kb "$APP_PID")" "$(rss_kb "$TICK_PID")" "$(rss_kb "$MINUTE_PID")"
+printf '\n%-30s %12s %12s %12s %8s\n' "" dawnlet "tick floor" "minute floor" "vs tick"
+for row in "resident memory (kB):rss_kb" "  of it the program's own:anon_kb" "  of it mapped files:file_kb"; do
+    printf '%-30s %12s %12s %12s %8s\n' "${row%%:*}" "$("${row##*:}" "$APP_PID")" "$("${row##*:}" "$TICK_PID")" \
+        "$("${row##*:}" "$MINUTE_PID")" "$(ratio "$("${row##*:}" "$APP_PID")" "$("${row##*:}" "$TICK_PID")")"
+done
 printf '%-30s %12s %12s\n' "time to embed (ms)" "$embed_app" "$embed_floor"
 printf '%-30s %12s %12s %12s\n' "threads" "$(threads "$APP_PID")" "$(threads "$TICK_PID")" "$(threads "$MINUTE_PID")"
 grep -E ' Updating the item ' "$XDG_STATE_HOME/Dawnlet/Dawnlet.log" | sed 's/^[^ ]* [^ ]* [^ ]* /log: /' | head -n 1

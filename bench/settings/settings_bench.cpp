@@ -1,11 +1,15 @@
 // What the settings form costs: building it with 10 and 100 schedules;
 // opening the settings window of a running program, from the request
 // (Settings… chosen) to its first painted frame, goal 100 ms with 100
-// schedules; and one weekday click in a list of 100, from the click to the
-// stored list and the finished relayout, goal one 60 Hz frame (16 ms); all
-// in a Release build. Run with QT_QPA_PLATFORM=offscreen (set here when
+// schedules and 200 ms at any length, with the memory that opening takes
+// (goal: at most 60 MB more, at any length), and the same up to the point
+// where the window has nothing left to do (the form may go on building
+// after its first frame); and one weekday click in a
+// list of 100, from the click to the stored list and the finished
+// relayout, goal one 60 Hz frame (16 ms); all in a Release build. Run with QT_QPA_PLATFORM=offscreen (set here when
 // unset), or under an X server with QT_QPA_PLATFORM=xcb for the figure a
 // desktop sees.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -13,7 +17,12 @@
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <string>
 
 #include "app/settings_window.h"
 #include "model/settings_keys.h"
@@ -81,9 +90,34 @@ protected:
     }
 };
 
-void OpenSettingsWindow(benchmark::State& state) {
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
+double statusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// Starts the peak anew at what is resident now; false where the kernel
+// does not allow it.
+bool resetPeakResident() {
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
+    clearRefs.close();
+    return static_cast<bool>(clearRefs);
+}
+
+// Until the window has drawn its first frame, or until it has done all it
+// had to do after that as well (nothing left to run between events).
+enum class OpenUntil { firstFrame, settled };
+
+void openSettingsWindow(benchmark::State& state, OpenUntil until) {
     testing::MemorySettingsStore store;
-    store.setBytes(keys::schedules.name, weeklySchedules(static_cast<int>(state.range(0))));
+    // The warm-up window is a short list's: at 10,000 schedules a second
+    // long opening would only double the run.
+    store.setBytes(keys::schedules.name, weeklySchedules(10));
     testing::MemorySettingsStore windowState;
     SettingsWindowController controller(
         windowState, [&store]() -> std::unique_ptr<QWidget> { return std::make_unique<SchedulerView>(store, fixedClock()); });
@@ -102,18 +136,59 @@ void OpenSettingsWindow(benchmark::State& state) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     closeWindow();
+    store.setBytes(keys::schedules.name, weeklySchedules(static_cast<int>(state.range(0))));
+    // Memory the window holds at its first frame and at most while opening,
+    // over what was resident before; the largest of the iterations, as
+    // later ones reuse what the allocator kept of earlier ones. Freed
+    // memory is handed back first, so that an earlier, longer list's
+    // leftovers do not hide this one's cost.
+    double heldKb = 0;
+    double peakKb = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double before = statusKilobytes("VmRSS");
+        const bool peakKnown = resetPeakResident();
+        state.ResumeTiming();
         watch.painted = false;
         controller.showSettingsWindow();
         while (!watch.painted) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
+        if (until == OpenUntil::settled) {
+            while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+            }
+        }
         state.PauseTiming();
+        heldKb = std::max(heldKb, statusKilobytes("VmRSS") - before);
+        if (peakKnown) peakKb = std::max(peakKb, statusKilobytes("VmHWM") - before);
         closeWindow();
         state.ResumeTiming();
     }
+    state.counters["held_MB"] = heldKb / 1024;
+    state.counters["peak_MB"] = peakKb / 1024;
 }
-BENCHMARK(OpenSettingsWindow)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void OpenSettingsWindow(benchmark::State& state) {
+    openSettingsWindow(state, OpenUntil::firstFrame);
+}
+BENCHMARK(OpenSettingsWindow)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void OpenSettingsWindowUntilSettled(benchmark::State& state) {
+    openSettingsWindow(state, OpenUntil::settled);
+}
+BENCHMARK(OpenSettingsWindowUntilSettled)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void WeekdayClickWithHundredSchedules(benchmark::State& state) {
     testing::MemorySettingsStore store;

@@ -307,22 +307,57 @@ SquareMetrics squareMetrics(const QStringList& measuring, int size) {
     const double margin = std::max(1.0, std::round(size * 0.05));
     const double gap = std::max(1.0, std::round(size * 0.1));
     const double room = size - 2 * margin;
-    SquareMetrics metrics;
-    for (int pixels = size; pixels >= 4; --pixels) {
-        const QFont font = squareBadgeFont(pixels);
+    const double gaps = gap * static_cast<double>(measuring.size() - 1);
+    struct Trial {
         QList<QRectF> boxes;
-        double height = gap * static_cast<double>(measuring.size() - 1);
         double width = 0;
+        double height = 0;
+        [[nodiscard]] bool fits(double room) const { return width <= room && height <= room; }
+    };
+    const auto measure = [&measuring, gaps](int pixels) {
+        const QFont font = squareBadgeFont(pixels);
+        Trial trial{{}, 0, gaps};
         for (const QString& line : measuring) {
             const QRectF box = glyphBox(font, line);
-            boxes.append(box);
-            height += std::ceil(box.height());
-            width = std::max(width, box.width());
+            trial.boxes.append(box);
+            trial.height += std::ceil(box.height());
+            trial.width = std::max(trial.width, box.width());
         }
-        if ((width <= room && height <= room) || pixels == 4) {
-            metrics = SquareMetrics{pixels, glyphBox(font, QStringLiteral("0")).height(), boxes};
-            break;
+        return trial;
+    };
+    // Every size measured is a font engine that Qt's font cache keeps. Tried
+    // one by one down from the square's own, the squares of a redraw would
+    // load some eighty: enough for the cache to clean itself every ten
+    // seconds, waking the program, until it has shrunk again. Glyphs grow in
+    // proportion to the font, give or take hinting, so the first measure
+    // says about where the fit lies and only the sizes beside that are tried.
+    // Squares too small for the smallest font get no text.
+    SquareMetrics metrics;
+    int pixels = size;
+    Trial trial = size >= 4 ? measure(pixels) : Trial{};
+    if (size >= 4 && !trial.fits(room)) {
+        const double scale = std::min(trial.width > 0 ? room / trial.width : 1.0,
+                                      trial.height > gaps ? (room - gaps) / (trial.height - gaps) : 1.0);
+        pixels = std::clamp(static_cast<int>(std::floor(size * scale)), 4, std::max(4, size - 1));
+        trial = measure(pixels);
+        if (trial.fits(room)) {
+            while (pixels + 1 < size) {
+                Trial larger = measure(pixels + 1);
+                if (!larger.fits(room)) break;
+                ++pixels;
+                trial = std::move(larger);
+            }
+        } else {
+            while (pixels > 4) {
+                --pixels;
+                trial = measure(pixels);
+                if (trial.fits(room)) break;
+            }
         }
+    }
+    if (size >= 4) {
+        metrics = SquareMetrics{pixels, glyphBox(squareBadgeFont(pixels), QStringLiteral("0")).height(),
+                                std::move(trial.boxes)};
     }
     if (cache.size() > 16) {
         cache.clear();

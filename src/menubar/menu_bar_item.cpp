@@ -337,11 +337,16 @@ void MenuBarItem::toggleSkip() {
 
 void MenuBarItem::draw(const std::variant<Symbol, Badge>& content, BadgeForm form) {
     const BadgeEnvironment environment = currentBadgeEnvironment();
+    // An XEmbed cell shows the screen image alone; the panel sizes, drawn
+    // there every minute for nobody, cost more than all the rest of a tick.
+    // A watcher that comes later changes the context, which draws them.
+    const bool forPanels = item_->context().kind != TrayContext::Kind::systemTray;
     QList<QImage> panelImages;
     if (const auto* badge = std::get_if<Badge>(&content)) {
         if (form == BadgeForm::pill) {
             item_->setImage(badgeImage(badge->text, badge->progress, false, environment));
             for (const int height : kPanelImageHeights) {
+                if (!forPanels) break;
                 panelImages.append(panelBadgeImage(badge->text, badge->progress, false, environment, height));
             }
         } else {
@@ -350,6 +355,7 @@ void MenuBarItem::draw(const std::variant<Symbol, Badge>& content, BadgeForm for
             screenImage.setDevicePixelRatio(environment.scale);
             item_->setImage(screenImage);
             for (const int size : kSquareImageSizes) {
+                if (!forPanels) break;
                 panelImages.append(squareBadgeImage(badge->text, badge->progress, false, environment, size));
             }
         }
@@ -365,6 +371,7 @@ void MenuBarItem::draw(const std::variant<Symbol, Badge>& content, BadgeForm for
         screenImage.setDevicePixelRatio(environment.scale);
         item_->setImage(screenImage);
         for (const int size : kSquareImageSizes) {
+            if (!forPanels) break;
             panelImages.append(rimmedSymbolImage(colours.glyph, colours.rim, size));
         }
         item_->setPanelImages(panelImages);

@@ -1,5 +1,6 @@
 #include "menubar/badge.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -233,6 +234,38 @@ INSTANTIATE_TEST_SUITE_P(, SquareLayoutTable,
                                            SquareCase{"05:03", 16, {"05", "03"}, 5},
                                            SquareCase{"100:05", 22, {"100", "05"}, 6},
                                            SquareCase{"12", 22, {"12"}, 8}));
+
+// As large as the square allows: one pixel more of font and the lines, with
+// their margin of 5 % and gap of 10 % (each at least a pixel), would not fit.
+TEST(SquareBadgeLayout, TheFontIsTheLargestThatFits) {
+    for (const char* text : {"05:03", "100:05", "12", "23:59"}) {
+        for (int size = 8; size <= 96; size += 2) {
+            const SquareBadgeLayout layout = squareBadgeLayout(text, size);
+            ASSERT_GE(layout.fontPixels, 4) << text << " at " << size;
+            if (layout.fontPixels >= size) continue;
+            QFont font = QGuiApplication::font();
+            font.setPixelSize(layout.fontPixels + 1);
+            font.setWeight(QFont::Bold);
+            font.setHintingPreference(QFont::PreferFullHinting);
+            const double room = size - 2 * std::max(1.0, std::round(size * 0.05));
+            const double gap = std::max(1.0, std::round(size * 0.1));
+            double height = gap * static_cast<double>(layout.lines.size() - 1);
+            double width = 0;
+            for (const SquareBadgeLine& line : layout.lines) {
+                QString measuring = line.text;
+                for (QChar& c : measuring) {
+                    if (c.isDigit()) c = u'0';
+                }
+                QPainterPath path;
+                path.addText(QPointF(0, 0), font, measuring);
+                height += std::ceil(path.boundingRect().height());
+                width = std::max(width, path.boundingRect().width());
+            }
+            EXPECT_TRUE(width > room || height > room)
+                << text << " at " << size << ": " << layout.fontPixels + 1 << " px would fit too";
+        }
+    }
+}
 
 TEST(SquareBadgeImage, TheSquaresFillAndTextFollowThePillsRules) {
     for (const int size : {22, 44}) {

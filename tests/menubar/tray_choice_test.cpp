@@ -190,7 +190,9 @@ TEST_F(TrayHostTest, DrawsTheFormOfThePanelOnceItIsKnownAndSaysSoOncePerWatcher)
     item->update();
     EXPECT_FALSE(isSquare(fake.panelImages));
     fake.tell(kSystemTray);
-    EXPECT_FALSE(isSquare(fake.panelImages));
+    // An XEmbed cell takes the screen image alone; nothing is drawn for panels.
+    EXPECT_TRUE(fake.panelImages.isEmpty());
+    EXPECT_GT(fake.image.width(), 2 * fake.image.height());
 
     EXPECT_THAT(hostLines(), ElementsAre("Tray host: waybar over StatusNotifierItem, badge: pill",
                                          "Tray host: gnome-shell over StatusNotifierItem, badge: square with label",
@@ -213,7 +215,7 @@ TEST_F(TrayHostTest, TheMoonIsAThemedIconWithRimmedPixelsForThePanelsThatTakeNoN
     const QImage unknown = fake.panelImages.back();
     ASSERT_EQ(unknown.width(), 48);
     EXPECT_GT(unknown.pixelColor(16, 30).lightness(), 200);
-    TrayContext light = kSystemTray;
+    TrayContext light = notifier(QStringLiteral("kded5"));
     light.scheme = TrayContext::Scheme::light;
     fake.tell(light);
     EXPECT_LT(fake.panelImages.back().pixelColor(16, 30).lightness(), 60);

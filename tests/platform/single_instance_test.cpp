@@ -78,6 +78,16 @@ TEST_F(SingleInstanceTest, JunkChangesNothingAndIsCutOff) {
     EXPECT_EQ(reopened.count(), 1);
 }
 
+TEST_F(SingleInstanceTest, ASilentPeerIsCutOff) {
+    LocalSocketInstance first(folder_, kName);
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    QLocalSocket peer;
+    peer.connectToServer(first.socketPath());
+    ASSERT_TRUE(peer.waitForConnected(10000));
+    QSignalSpy cutOff(&peer, &QLocalSocket::disconnected);
+    EXPECT_TRUE(cutOff.wait(10000));
+}
+
 TEST_F(SingleInstanceTest, ARequestInPiecesStillCounts) {
     LocalSocketInstance first(folder_, kName);
     ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);

@@ -1,44 +1,78 @@
 #include "platform/session/single_instance.h"
 
-#include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <fcntl.h>
+#include <poll.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
 #include "files/owned_fd.h"
 #include "platform/folders/user_folders.h"
 
+// Plain sockets rather than Qt's local ones: those come with Qt's network
+// library and the Kerberos and proxy libraries it loads, some 1.7 MB
+// resident for a few bytes a launch.
+
 namespace dawnlet {
 namespace {
 
-constexpr qint64 kRequestSize = static_cast<qint64>(kReopenRequest.size());
+constexpr std::size_t kRequestSize = kReopenRequest.size();
 // A peer that connects and then says nothing must not hold a slot forever.
 constexpr int kSilentPeerMs = 2000;
 constexpr int kClientWaitMs = 2000;
 constexpr std::chrono::milliseconds kClaimLockWait{5000};
+constexpr int kBacklog = 16;
 
-[[nodiscard]] bool peerIsSameUser(qintptr descriptor) {
+[[nodiscard]] bool peerIsSameUser(int descriptor) {
     if (descriptor < 0) {
         return false;
     }
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
         length != sizeof credentials) {
         return false;
     }
     return credentials.uid == ::getuid();
+}
+
+// The socket's address, or nothing when the path is too long for one.
+[[nodiscard]] std::optional<sockaddr_un> socketAddress(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (bytes.isEmpty() || static_cast<std::size_t>(bytes.size()) >= sizeof address.sun_path) {
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return address;
+}
+
+// Waits for `events` on `fd` for up to `timeoutMs`; whether they came.
+[[nodiscard]] bool waitFor(int fd, short events, int timeoutMs) {
+    pollfd entry{fd, events, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        if (ready > 0) return (entry.revents & (events | POLLERR | POLLHUP)) != 0;
+        if (ready == 0 || errno != EINTR) return false;
+    }
 }
 
 // An exclusive flock on a file beside the socket, held while claiming. The
@@ -70,24 +104,80 @@ private:
     OwnedFd fd_;
 };
 
-void drop(QLocalSocket* socket) {
-    socket->abort();
-    socket->deleteLater();
-}
+// One accepted peer, read as its bytes come, until it has said the request,
+// said something else, hung up or kept silent too long; then it goes, and
+// the connection with it.
+class PeerReader final : public QObject {
+public:
+    PeerReader(OwnedFd fd, std::function<void()> requested, QObject* parent)
+        : QObject(parent),
+          fd_(std::move(fd)),
+          requested_(std::move(requested)),
+          notifier_(new QSocketNotifier(fd_.get(), QSocketNotifier::Read, this)) {
+        connect(notifier_, &QSocketNotifier::activated, this, &PeerReader::read);
+        QTimer::singleShot(kSilentPeerMs, this, &PeerReader::finish);
+    }
+
+    void read() {
+        // At most one byte past the request: enough to tell it from longer input.
+        std::array<char, kRequestSize + 1> buffer{};
+        bool hungUp = false;
+        while (received_.size() <= kRequestSize) {
+            const ssize_t count = ::recv(fd_.get(), buffer.data(), kRequestSize + 1 - received_.size(), 0);
+            if (count > 0) {
+                received_.append(buffer.data(), static_cast<std::size_t>(count));
+                continue;
+            }
+            if (count < 0 && errno == EINTR) continue;
+            hungUp = count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
+        }
+        switch (readReopenRequest(received_)) {
+        case RequestReading::complete:
+            finish();
+            if (requested_) requested_();
+            return;
+        case RequestReading::refused:
+            finish();
+            return;
+        case RequestReading::incomplete:
+            if (hungUp) finish();
+            return;  // wait for the rest
+        }
+    }
+
+private:
+    void finish() {
+        notifier_->setEnabled(false);
+        static_cast<void>(fd_.close());
+        deleteLater();
+    }
+
+    OwnedFd fd_;
+    std::function<void()> requested_;
+    QSocketNotifier* notifier_;
+    std::string received_;
+};
 
 }  // namespace
 
 LocalSocketInstance::LocalSocketInstance(QString folder, QString name, QObject* parent)
     : SingleInstance(parent), folder_(std::move(folder)), name_(std::move(name)) {}
 
-LocalSocketInstance::~LocalSocketInstance() = default;
+LocalSocketInstance::~LocalSocketInstance() {
+    // The next copy then finds no socket at all rather than a dead one.
+    if (listener_.valid()) {
+        listenerNotifier_->setEnabled(false);
+        static_cast<void>(::unlink(QFile::encodeName(socketPath()).constData()));
+    }
+}
 
 QString LocalSocketInstance::socketPath() const {
     return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".socket");
 }
 
 SingleInstance::Claim LocalSocketInstance::claim() {
-    if (server_) {
+    if (listener_.valid()) {
         return Claim::primary;
     }
     if (!isPrivateFolder(QFile::encodeName(folder_).toStdString())) {
@@ -106,82 +196,101 @@ SingleInstance::Claim LocalSocketInstance::claim() {
     case Forwarding::nobodyListening:
         break;
     }
+    return listen() ? Claim::primary : Claim::unavailable;
+}
 
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = socketPath();
-    if (!server->listen(path)) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError) {
-            return Claim::unavailable;
+bool LocalSocketInstance::listen() {
+    const std::optional<sockaddr_un> address = socketAddress(socketPath());
+    if (!address) {
+        return false;
+    }
+    OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    // Linux gives the socket file the mode of the socket itself: closed to
+    // others from the moment it exists.
+    if (!fd.valid() || ::fchmod(fd.get(), 0600) != 0) {
+        return false;
+    }
+    const auto bindTo = [&fd, &address] {
+        return ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    };
+    if (!bindTo()) {
+        if (errno != EADDRINUSE) {
+            return false;
         }
         // Nobody answered on it just now, under the lock, so the file is
         // what a crashed copy left behind.
-        QLocalServer::removeServer(path);
-        if (!server->listen(path)) {
-            return Claim::unavailable;
+        if (::unlink(address->sun_path) != 0 || !bindTo()) {
+            return false;
         }
     }
-    server_ = std::move(server);
-    connect(server_.get(), &QLocalServer::newConnection, this, &LocalSocketInstance::acceptConnections);
-    return Claim::primary;
+    if (::listen(fd.get(), kBacklog) != 0) {
+        static_cast<void>(::unlink(address->sun_path));
+        return false;
+    }
+    listener_ = std::move(fd);
+    listenerNotifier_ = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
+    connect(listenerNotifier_, &QSocketNotifier::activated, this, &LocalSocketInstance::acceptConnections);
+    return true;
 }
 
 LocalSocketInstance::Forwarding LocalSocketInstance::forwardReopen() const {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(kClientWaitMs)) {
-        const auto error = socket.error();
-        return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError
-                   ? Forwarding::nobodyListening
-                   : Forwarding::unanswered;
-    }
-    if (!peerIsSameUser(socket.socketDescriptor())) {
-        socket.abort();
+    const std::optional<sockaddr_un> address = socketAddress(socketPath());
+    if (!address) {
         return Forwarding::unanswered;
     }
-    socket.write(kReopenRequest.data(), kRequestSize);
-    if (!socket.waitForBytesWritten(kClientWaitMs)) {
-        socket.abort();
+    const OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
         return Forwarding::unanswered;
     }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(kClientWaitMs);
+    // A listener with its backlog full answers "try again": busy, not gone,
+    // so it is given the same while as any other wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientWaitMs);
+    while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        if (errno == ENOENT || errno == ECONNREFUSED) {
+            return Forwarding::nobodyListening;
+        }
+        if ((errno != EAGAIN && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            return Forwarding::unanswered;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (!peerIsSameUser(fd.get())) {
+        return Forwarding::unanswered;
+    }
+    std::size_t sent = 0;
+    while (sent < kRequestSize) {
+        const ssize_t count = ::send(fd.get(), kReopenRequest.data() + sent, kRequestSize - sent, MSG_NOSIGNAL);
+        if (count > 0) {
+            sent += static_cast<std::size_t>(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd.get(), POLLOUT, kClientWaitMs)) {
+            continue;
+        } else {
+            return Forwarding::unanswered;
+        }
+    }
+    // What was sent stays for the primary to read after we have gone.
     return Forwarding::delivered;
 }
 
 void LocalSocketInstance::acceptConnections() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!peerIsSameUser(socket->socketDescriptor())) {
-            drop(socket);
+    for (;;) {
+        OwnedFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!peer.valid()) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            // The socket stays readable after any other failure (no
+            // descriptors left, say), and would be reported again at once,
+            // for good: the guard gives up rather than spin.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) listenerNotifier_->setEnabled(false);
+            return;
+        }
+        if (!peerIsSameUser(peer.get())) {
             continue;
         }
-        // Bounds what a talkative peer can make us buffer.
-        socket->setReadBufferSize(kRequestSize + 1);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kSilentPeerMs, socket, [socket] { drop(socket); });
-        if (socket->bytesAvailable() > 0) {
-            readRequest(socket);
-        }
-    }
-}
-
-void LocalSocketInstance::readRequest(QLocalSocket* socket) {
-    const QByteArray seen = socket->peek(kRequestSize + 1);
-    switch (readReopenRequest(std::string_view(seen.constData(), static_cast<std::size_t>(seen.size())))) {
-    case RequestReading::complete:
-        socket->readAll();
-        socket->disconnectFromServer();
-        socket->deleteLater();
-        emit reopenRequested();
-        return;
-    case RequestReading::refused:
-        drop(socket);
-        return;
-    case RequestReading::incomplete:
-        return;  // wait for the rest
+        auto* reader = new PeerReader(std::move(peer), [this] { emit reopenRequested(); }, this);
+        // Whatever came with the connection is read at once.
+        reader->read();
     }
 }
 

@@ -3,13 +3,12 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
+#include "files/owned_fd.h"
 #include "platform/readers/reopen_request.h"
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace dawnlet {
 
@@ -59,13 +58,14 @@ public:
 private:
     enum class Forwarding { delivered, nobodyListening, unanswered };
 
+    [[nodiscard]] bool listen();
     void acceptConnections();
-    void readRequest(QLocalSocket* socket);
     [[nodiscard]] Forwarding forwardReopen() const;
 
     QString folder_;
     QString name_;
-    std::unique_ptr<QLocalServer> server_;
+    OwnedFd listener_;
+    QSocketNotifier* listenerNotifier_ = nullptr;
 };
 
 }  // namespace dawnlet
