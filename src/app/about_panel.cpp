@@ -28,7 +28,13 @@ QLabel* centredLabel(const QString& text, QWidget* parent) {
 
 AboutCredits aboutCredits(std::string_view authors, std::string_view homepage) {
     AboutCredits credits;
-    credits.authorsLine = QStringLiteral("By ") + QString::fromUtf8(authors);
+    QString names = QString::fromUtf8(authors);
+    // A group named with its article ("The Dawnlet developers") reads on
+    // after "By" in lower case; a person's name ("Theo ...") stays as it is.
+    if (names.startsWith(QStringLiteral("The "))) {
+        names[0] = QLatin1Char('t');
+    }
+    credits.authorsLine = QStringLiteral("By ") + names;
     const QUrl url(QString::fromUtf8(homepage), QUrl::StrictMode);
     if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()) {
         QString shown = url.toString(QUrl::RemoveScheme);

@@ -12,7 +12,8 @@ class QWidget;
 
 namespace dawnlet {
 
-// The credits under the name and version: "By " + the authors, and below it
+// The credits under the name and version: "By " + the authors, a leading
+// "The " in lower case ("By the Dawnlet developers"), and below it
 // the product page as a link whose text is the address without its scheme
 // and trailing slash ("https://example.org/dawnlet/" shows as
 // "example.org/dawnlet").

@@ -42,6 +42,9 @@ class FormScroller final : public QScrollArea {
 public:
     explicit FormScroller(QWidget* form) {
         setFrameShape(QFrame::NoFrame);
+        // A stop without a ring, as wide as the window: Tab goes to the
+        // form's controls, the wheel and the bar scroll.
+        setFocusPolicy(Qt::NoFocus);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWidgetResizable(false);
         setWidget(form);

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <limits>
@@ -112,7 +113,13 @@ std::int64_t clamped(std::int64_t value, std::int64_t low, std::int64_t high) {
 // The editor inside a field; see FieldBox for what it adds.
 class FieldEditor final : public QDateTimeEdit {
 public:
-    explicit FieldEditor(QWidget* parent) : QDateTimeEdit(parent) { lineEdit()->installEventFilter(this); }
+    explicit FieldEditor(QWidget* parent) : QDateTimeEdit(parent) {
+        lineEdit()->installEventFilter(this);
+        // A wheel turned over the list scrolls it; a field that took the
+        // focus from the wheel would catch the next notch and change the
+        // schedule that happened to pass under the pointer.
+        setFocusPolicy(Qt::StrongFocus);
+    }
 
     // Shows `text` in place of the value's own until the user edits.
     void showInstead(const QString& text) {
@@ -132,8 +139,23 @@ protected:
         return instead_ ? *instead_ : QDateTimeEdit::textFromDateTime(value);
     }
 
+    // A record the field cannot hold is left by its first step for the
+    // nearest value the field can (100:00 down gives 23:00, not 22:00), so
+    // that no step jumps past a value in between.
+    void stepBy(int steps) override {
+        if (instead_) {
+            showValue();
+            emit dateTimeChanged(dateTime());
+            return;
+        }
+        QDateTimeEdit::stepBy(steps);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
-        if (editsValue(*event)) {
+        if (chooseDayPeriod(*event)) {
+            return;
+        }
+        if (editsValue(*event) && !isStepKey(*event)) {
             // The edit starts from the value the field holds, now shown.
             showValue();
         }
@@ -148,7 +170,11 @@ protected:
     }
 
     void wheelEvent(QWheelEvent* event) override {
-        showValue();
+        // Unfocused, the wheel belongs to whatever scrolls around the field.
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
         QDateTimeEdit::wheelEvent(event);
     }
 
@@ -167,6 +193,32 @@ protected:
     }
 
 private:
+    static bool isStepKey(const QKeyEvent& event) {
+        const int key = event.key();
+        return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    }
+
+    // "a" and "p" alone choose AM and PM, as in the platform's time fields;
+    // Qt's own editor waits for the whole word and drops the letter on Tab.
+    bool chooseDayPeriod(const QKeyEvent& event) {
+        if (currentSection() != QDateTimeEdit::AmPmSection || event.text().size() != 1 ||
+            (event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+            return false;
+        }
+        const QChar letter = event.text().front().toLower();
+        if (letter != QLatin1Char('a') && letter != QLatin1Char('p')) {
+            return false;
+        }
+        showValue();
+        const QTime now = time();
+        const bool afternoon = letter == QLatin1Char('p');
+        if (afternoon != (now.hour() >= 12)) {
+            setTime(now.addSecs(afternoon ? 12 * 3600 : -12 * 3600));
+        }
+        setSelectedSection(QDateTimeEdit::AmPmSection);
+        return true;
+    }
+
     // The text shown is made again from the value, which stays the same.
     void refreshText() {
         const QSignalBlocker quiet(this);
@@ -263,6 +315,10 @@ FieldBox::FieldBox(const QString& format, Fill fill, QWidget* parent)
     fitWidth();
 }
 
+QString FieldBox::shownInstead() const {
+    return fieldEditor(editor_).shownInstead().value_or(QString());
+}
+
 void FieldBox::fitWidth() {
     // Every digit as wide as the widest one, and the longer day-period
     // marker, so the width holds for any value.
@@ -283,6 +339,11 @@ void FieldBox::fitWidth() {
             }
         }
         width = std::max(width, metrics.horizontalAdvance(text));
+    }
+    // A record the format cannot hold ("100:00") is shown whole.
+    width = std::max(width, metrics.horizontalAdvance(shownInstead()));
+    if (editor_->width() == width + kEditorMargin && editor_->minimumWidth() == editor_->maximumWidth()) {
+        return;
     }
     editor_->setFixedWidth(width + kEditorMargin);
     updateGeometry();
@@ -307,6 +368,7 @@ void FieldBox::display(const std::optional<QDateTime>& fixed, const QDateTime& n
     } else {
         editor.showValue();
     }
+    fitWidth();
 }
 
 void FieldBox::paintEvent(QPaintEvent*) {

@@ -36,9 +36,15 @@ namespace dawnlet {
 // hands over to the next: typing 2359 into the hour gives 23:59.
 //
 // A record that names no instant (a hand-written "24:00", 30 February) shows
-// its own numbers, not some other value, and nothing is written until the
-// user edits the field; that edit starts from the nearest value the field
-// can hold (23:00 for 24:00, 28 February for the 30th).
+// its own numbers, whole (the field widens for "100:00"), not some other
+// value, and nothing is written until the user edits the field; that edit
+// starts from the nearest value the field can hold (23:00 for 24:00, 28
+// February for the 30th), and a first step (arrow key, wheel) lands on that
+// value itself: Down on 100:00 gives 23:00.
+//
+// Without the focus a field leaves the wheel to what scrolls around it; with
+// it, the wheel steps the chosen section. In a 12-hour format "a" and "p"
+// choose AM and PM.
 class FieldBox : public QWidget {
     Q_OBJECT
 public:
@@ -63,6 +69,7 @@ protected:
 
 private:
     void fitWidth();
+    [[nodiscard]] QString shownInstead() const;
 
     QString format_;
     Fill fill_;

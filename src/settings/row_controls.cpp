@@ -1,5 +1,6 @@
 #include "settings/row_controls.h"
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,7 +24,15 @@ constexpr std::array<Frequency, 3> kFrequencies = {Frequency::daily, Frequency::
 
 }  // namespace
 
-FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new PopupMenu(this)) {
+void EdgedMenu::paintEvent(QPaintEvent* event) {
+    PopupMenu::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(separatorColour(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new EdgedMenu(this)) {
     setFixedWidth(kMenuWidth);
     setFocusPolicy(Qt::StrongFocus);
     // One choice of three: the styles mark the current entry as a radio
@@ -43,6 +52,9 @@ FrequencyMenu::FrequencyMenu(QWidget* parent) : QPushButton(parent), menu_(new P
         entries_[i] = entry;
     }
     setMenu(menu_);
+    // Assistive technologies learn that the button now has the menu as its
+    // child (see accessibility.cpp), once the menu is on screen.
+    menu_->installEventFilter(this);
     // The menu opens with the current entry under the keyboard, as a
     // pop-up button's does.
     connect(menu_, &QMenu::aboutToShow, this, [this] {
@@ -58,6 +70,23 @@ void FrequencyMenu::setFrequency(Frequency frequency) {
     for (std::size_t i = 0; i < kFrequencies.size(); ++i) {
         entries_[i]->setChecked(kFrequencies[i] == frequency);
     }
+}
+
+bool FrequencyMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        if (event->type() == QEvent::Show) {
+            QAccessibleEvent added(menu_, QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&added);
+        }
+        QAccessibleStateChangeEvent expanded(this, [] {
+            QAccessible::State changed;
+            changed.expanded = true;
+            changed.collapsed = true;
+            return changed;
+        }());
+        QAccessible::updateAccessibility(&expanded);
+    }
+    return QPushButton::eventFilter(watched, event);
 }
 
 void FrequencyMenu::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "menubar/popup_menu.h"
 #include "model/schedule.h"
 
 class QAction;
@@ -13,9 +14,24 @@ class QMenu;
 
 namespace dawnlet {
 
+// The form's menus: a program menu (PopupMenu) with a 1-pixel edge in the
+// separators' colour, which stands out from the menu by 3:1, so that an open
+// menu stands apart from the list box behind it in dark appearances, whose
+// greys lie two steps apart.
+class EdgedMenu : public PopupMenu {
+    Q_OBJECT
+public:
+    using PopupMenu::PopupMenu;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The frequency of a schedule as a pull-down button: closed, it reads as the
 // current choice ("Weekly"); open, it lists Daily, Weekly and Once with a
-// mark at the current one. Space and Enter open it. 90 pixels wide.
+// mark at the current one. Space and Enter open it. 90 pixels wide. While
+// open, assistive technologies find the menu as the button's child, the
+// highlighted entry focused.
 class FrequencyMenu final : public QPushButton {
     Q_OBJECT
 public:
@@ -32,6 +48,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QMenu* menu_;

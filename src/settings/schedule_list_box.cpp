@@ -1,5 +1,6 @@
 #include "settings/schedule_list_box.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
@@ -106,6 +107,16 @@ ScheduleListBox::ScheduleListBox(const TimeSource& clock, QWidget* parent)
     // Tab goes to the controls, not to the scroll area itself.
     scroll_->setFocusPolicy(Qt::NoFocus);
     connect(addRow_->button(), &QAbstractButton::clicked, this, &ScheduleListBox::addSchedule);
+    connect(this, &ScheduleListBox::orderChanged, this, &ScheduleListBox::stackInOrder);
+    // Tab may land on a row scrolled out of sight (wrapping round from the
+    // form's last control, say); the whole row comes into view, before the
+    // window's own scrolling looks at where it now lies.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && content_->isAncestorOf(now)) {
+            QWidget* row = enclosingRow(now);
+            scroll_->ensureWidgetVisible(row ? row : now, 0, 0);
+        }
+    });
     outline_->raise();
     setSchedules({});
 }
@@ -159,6 +170,18 @@ void ScheduleListBox::buildRows(std::size_t until, int budgetMs) {
         rows_.push_back(row);
         row->show();
     }
+    addRow_->raise();
+}
+
+void ScheduleListBox::stackInOrder() {
+    // Assistive technologies list a widget's children in stacking order:
+    // the rows as shown, the plus row last.
+    for (ScheduleListRow* row : rows_) {
+        row->raise();
+    }
+    addRow_->raise();
+    QAccessibleEvent reordered(content_, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reordered);
 }
 
 void ScheduleListBox::buildRowsInView() {
@@ -259,7 +282,16 @@ void ScheduleListBox::deleteSchedule(const Uuid& id) {
     const auto found = std::find_if(rows_.begin(), rows_.end(), [&id](ScheduleListRow* row) { return row->id() == id; });
     if (found != rows_.end()) {
         ScheduleListRow* leaving = *found;
-        rows_.erase(found);
+        // The window's own record: while the row's menu closes, the
+        // application may not have handed the focus back yet.
+        const bool hadFocus = leaving->isAncestorOf(window()->focusWidget());
+        const auto next = rows_.erase(found);
+        // As in the platform's lists, the keyboard stays where it was: on
+        // the row that moved up into the place, or on "+" after the last.
+        if (hadFocus) {
+            QWidget* successor = next != rows_.end() ? (*next)->row()->tabStops().front() : addRow_->button();
+            successor->setFocus(Qt::OtherFocusReason);
+        }
         fadeOutAndDelete(leaving);
     }
     fitContent();

@@ -104,6 +104,7 @@ private:
     void buildRows(std::size_t until, int budgetMs = -1);
     void completeRows() { buildRows(schedules_.size()); }
     void buildRowsInView();
+    void stackInOrder();
     [[nodiscard]] ScheduleListRow* builtRowFor(const Uuid& id) const;
     // Puts every row at its slot; rows already on screen glide there.
     void placeRows(const QEasingCurve* curve, int ms);

@@ -2,14 +2,17 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include "menubar/popup_menu.h"
 #include "settings/form_style.h"
 #include "settings/list_model.h"
+#include "settings/row_controls.h"
 #include "settings/schedule_row.h"
 
 namespace dawnlet {
@@ -25,17 +28,21 @@ void paintSeparator(QWidget& row) {
     painter.fillRect(QRect(0, row.height() - 1, row.width(), 1), separatorFill(row.palette()));
 }
 
-// Delete in red, as a step that cannot be taken back.
-class RowMenu final : public PopupMenu {
+// Text stands out from what is behind it by this much.
+constexpr double kTextContrast = 4.5;
+
+// Delete in red, as a step that cannot be taken back; a lighter red on a
+// dark menu, where the red itself reads at under 3:1.
+class RowMenu final : public EdgedMenu {
 public:
-    using PopupMenu::PopupMenu;
+    using EdgedMenu::EdgedMenu;
     void setDestructive(const QAction* action) { destructive_ = action; }
 
 protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
-        PopupMenu::initStyleOption(option, action);
+        EdgedMenu::initStyleOption(option, action);
         if (action == destructive_) {
-            const QColor red(0xd7, 0x30, 0x2a);
+            const QColor red = withContrast(QColor(0xd7, 0x30, 0x2a), palette().color(QPalette::Window), kTextContrast);
             option->palette.setColor(QPalette::Text, red);
             option->palette.setColor(QPalette::WindowText, red);
             option->palette.setColor(QPalette::ButtonText, red);
@@ -183,7 +190,6 @@ PlusButton::PlusButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(kPlusSize, kPlusSize);
     setAccessibleName(QStringLiteral("Add Schedule"));
-    setToolTip(QStringLiteral("Add Schedule"));
 }
 
 void PlusButton::paintEvent(QPaintEvent*) {
@@ -204,7 +210,21 @@ void PlusButton::paintEvent(QPaintEvent*) {
 
 AddScheduleRow::AddScheduleRow(QWidget* parent) : SlidingRow(parent), button_(new PlusButton(this)) {
     setFixedHeight(kRowPitch);
-    setToolTip(QStringLiteral("Add Schedule"));
+}
+
+bool AddScheduleRow::event(QEvent* event) {
+    // Shown by hand rather than set as the tooltip, which assistive
+    // technologies would read out as the description of the row and of the
+    // button within it, repeating the button's name.
+    if (event->type() == QEvent::ToolTip) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), addScheduleTip(), this);
+        return true;
+    }
+    return SlidingRow::event(event);
+}
+
+QString AddScheduleRow::addScheduleTip() {
+    return QStringLiteral("Add Schedule");
 }
 
 void AddScheduleRow::paintEvent(QPaintEvent*) {

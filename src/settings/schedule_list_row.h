@@ -110,15 +110,18 @@ protected:
 };
 
 // The last row: the plus button 15 pixels from the leading edge, "Add
-// Schedule" as the row's tooltip. Only the button carries the name for
-// assistive technologies, so that a screen reader meets it once.
+// Schedule" as the tooltip over the whole row (addScheduleTip). Only the
+// button carries it for assistive technologies, as its name and nothing
+// else, so that a screen reader meets it once.
 class AddScheduleRow final : public SlidingRow {
     Q_OBJECT
 public:
     explicit AddScheduleRow(QWidget* parent);
     [[nodiscard]] PlusButton* button() const { return button_; }
+    [[nodiscard]] static QString addScheduleTip();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

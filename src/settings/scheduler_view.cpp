@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -109,6 +110,7 @@ SchedulerView::SchedulerView(SettingsStore& store, TimeSource clock, SchedulerOp
     nextLabel_ = new QLabel(QStringLiteral("Next Wake Up in"), this);
     preview_ = new QLabel(this);
     grid_->addWidget(nextLabel_, nextWakeUpRow, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    firstColumn_.push_back(nextLabel_);
     grid_->addWidget(preview_, nextWakeUpRow, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* sentence = new QWidget(this);
@@ -123,8 +125,8 @@ SchedulerView::SchedulerView(SettingsStore& store, TimeSource clock, SchedulerOp
     sentenceLayout->addWidget(new QLabel(QStringLiteral("and Stop"), sentence), 0, Qt::AlignVCenter);
     sentenceLayout->addWidget(end_, 0, Qt::AlignVCenter);
     sentenceLayout->addWidget(new QLabel(QStringLiteral("Before Wake Up"), sentence), 0, Qt::AlignVCenter);
-    grid_->addWidget(new QLabel(QStringLiteral("Show Countdown"), this), countdownRow, 0,
-                     Qt::AlignLeft | Qt::AlignVCenter);
+    firstColumn_.push_back(new QLabel(QStringLiteral("Show Countdown"), this));
+    grid_->addWidget(firstColumn_.back(), countdownRow, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid_->addWidget(sentence, countdownRow, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
     menuItemGroup_ = new RadioGroup(this);
@@ -142,28 +144,27 @@ SchedulerView::SchedulerView(SettingsStore& store, TimeSource clock, SchedulerOp
     // The label's text lines up with the first button's.
     menuLabel->setFixedHeight(always_->sizeHint().height());
     grid_->addWidget(menuLabel, menuItemRow, 0, Qt::AlignLeft | Qt::AlignTop);
+    firstColumn_.push_back(menuLabel);
     grid_->addWidget(menuItemGroup_, menuItemRow, 1, Qt::AlignLeft | Qt::AlignTop);
 
     if (options_.makeLoginControl) {
         login_ = options_.makeLoginControl(this);
-        grid_->addWidget(new QLabel(QStringLiteral("Open at Login"), this), loginRow, 0,
-                         Qt::AlignLeft | Qt::AlignVCenter);
+        firstColumn_.push_back(new QLabel(QStringLiteral("Open at Login"), this));
+        grid_->addWidget(firstColumn_.back(), loginRow, 0, Qt::AlignLeft | Qt::AlignVCenter);
         grid_->addWidget(login_, loginRow, 1, Qt::AlignLeft | Qt::AlignVCenter);
     }
-    // Across both columns: a label this long in the first would push every
-    // control of the grid to the right.
+    // The label wraps within the first column instead of widening it, which
+    // would push every control of the second to the right; its switch lines
+    // up with the others.
     const QString reminderTitle = QStringLiteral("Remind Me When Counting Starts");
-    auto* reminderLine = new QWidget(this);
-    auto* reminderLayout = new QHBoxLayout(reminderLine);
-    reminderLayout->setContentsMargins(0, 0, 0, 0);
-    reminderLayout->setSpacing(kColumnSpacing);
-    reminderLayout->addWidget(new QLabel(reminderTitle, reminderLine), 0, Qt::AlignVCenter);
-    reminder_ = new ToggleSwitch(reminderLine);
+    reminderLabel_ = new QLabel(reminderTitle, this);
+    reminderLabel_->setWordWrap(true);
+    reminder_ = new ToggleSwitch(this);
     reminder_->setAccessibleName(reminderTitle);
-    reminderLayout->addWidget(reminder_, 0, Qt::AlignVCenter);
-    reminderLayout->addStretch(1);
-    grid_->addWidget(reminderLine, reminderRow, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    grid_->addWidget(reminderLabel_, reminderRow, 0, Qt::AlignVCenter);
+    grid_->addWidget(reminder_, reminderRow, 1, Qt::AlignLeft | Qt::AlignVCenter);
     grid_->setColumnStretch(1, 1);
+    fitReminderLabel();
 
     connect(list_, &ScheduleListBox::schedulesChanged, this, &SchedulerView::schedulesChanged);
     connect(start_, &TimeField::timeEdited, this, [this](TimeOfDay value) { storeBound(true, value); });
@@ -201,6 +202,16 @@ SchedulerView::~SchedulerView() = default;
 void SchedulerView::showEvent(QShowEvent* event) {
     if (!hasLoaded_) {
         load();
+    }
+    // The window holding the form may keep the focus itself (so that no
+    // field starts out focused); Tab from there enters the form in reading
+    // order rather than along the order in which widgets were made.
+    if (QWidget* host = window(); host != this && host != host_) {
+        if (host_) {
+            host_->removeEventFilter(this);
+        }
+        host_ = host;
+        host_->installEventFilter(this);
     }
     QWidget::showEvent(event);
 }
@@ -364,12 +375,19 @@ bool SchedulerView::focusNextPrevChild(bool next) {
     const auto current = std::find_if(stops.begin(), stops.end(), [focused](QWidget* stop) {
         return focused && (stop == focused || stop->isAncestorOf(focused));
     });
-    if (current == stops.end() || stops.empty()) {
+    if (stops.empty()) {
         return QWidget::focusNextPrevChild(next);
     }
-    const auto count = static_cast<std::ptrdiff_t>(stops.size());
-    const std::ptrdiff_t index = ((current - stops.begin()) + (next ? 1 : -1) + count) % count;
-    QWidget* target = stops[static_cast<std::size_t>(index)];
+    QWidget* target = nullptr;
+    if (current == stops.end()) {
+        // From somewhere that is no stop (the window itself, a container):
+        // the form starts at its beginning, or backwards at its end.
+        target = next ? stops.front() : stops.back();
+    } else {
+        const auto count = static_cast<std::ptrdiff_t>(stops.size());
+        const std::ptrdiff_t index = ((current - stops.begin()) + (next ? 1 : -1) + count) % count;
+        target = stops[static_cast<std::size_t>(index)];
+    }
     if (!(target->focusPolicy() & Qt::TabFocus) && !target->focusProxy()) {
         // A container (the login row's control, say): its first stop.
         for (QWidget* child : target->findChildren<QWidget*>()) {
@@ -388,6 +406,20 @@ void SchedulerView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), formBackground(palette()));
 }
 
+bool SchedulerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier);
+        const bool backtab = key->key() == Qt::Key_Backtab ||
+                             (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ShiftModifier);
+        QWidget* focused = QApplication::focusWidget();
+        if ((tab || backtab) && (!focused || focused == host_.data())) {
+            return focusNextPrevChild(tab);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool SchedulerView::event(QEvent* event) {
     if (event->type() == QEvent::ScreenChangeInternal) {
         // Another screen may have another scale.
@@ -396,7 +428,21 @@ bool SchedulerView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void SchedulerView::fitReminderLabel() {
+    // As wide as the first column's other labels make it, and as tall as
+    // its words need at that width.
+    int column = 0;
+    for (const QLabel* label : firstColumn_) {
+        column = std::max(column, label->sizeHint().width());
+    }
+    reminderLabel_->setFixedWidth(column);
+    reminderLabel_->setFixedHeight(reminderLabel_->heightForWidth(column));
+}
+
 void SchedulerView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitReminderLabel();
+    }
     if (event->type() == QEvent::PaletteChange) {
         // The badge's grey and text follow light and dark.
         updatePreview(std::chrono::floor<std::chrono::minutes>(clock_.now()), true);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/schedule.h"
 #include "platform/store/settings_store.h"
@@ -47,7 +49,8 @@ struct SchedulerOptions {
 //   Show Menu Item    (•) Always
 //                     ( ) When Counting Down (Re-launch for Settings)
 //   Open at Login     [switch]         (only with makeLoginControl)
-//   Remind Me When Counting Starts [switch]
+//   Remind Me When    [switch]
+//   Counting Starts
 //
 // The list is read from the store once, when the form is first shown, and
 // written after every change from then on; a list read in the older stored
@@ -76,6 +79,7 @@ public:
     [[nodiscard]] QWidget* loginControl() const { return login_; }
     [[nodiscard]] ToggleSwitch* reminderSwitch() const { return reminder_; }
     [[nodiscard]] SkipLine* skipLine() const { return skipLine_; }
+    [[nodiscard]] QLabel* reminderLabel() const { return reminderLabel_; }
 
     // Reads the settings and shows them, as every change and the
     // once-a-second check do.
@@ -90,6 +94,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load();
@@ -101,6 +106,7 @@ private:
     void storeReminder(bool on);
     void updatePreview(Instant minuteStart, bool force);
     void armMinuteTimer();
+    void fitReminderLabel();
     // Every control Tab stops at, in reading order.
     [[nodiscard]] std::vector<QWidget*> tabStops() const;
 
@@ -122,6 +128,11 @@ private:
     QRadioButton* always_;
     QRadioButton* counting_;
     QWidget* login_ = nullptr;
+    // The window the form was last shown in, whose Tab the form takes.
+    QPointer<QWidget> host_;
+    // The labels of the first column that set its width.
+    std::vector<QLabel*> firstColumn_;
+    QLabel* reminderLabel_;
     ToggleSwitch* reminder_;
     SkipLine* skipLine_;
     QTimer* minuteTimer_;

@@ -265,6 +265,13 @@ TEST(MainMenuTest, EditItemsActOnTheFocusedField) {
 TEST(AboutTest, CreditsFromTheBuildOptions) {
     const AboutCredits credits = aboutCredits("Ann <ann@example.org> & Bo", "https://dawnlet.org/");
     EXPECT_EQ(credits.authorsLine, QStringLiteral("By Ann <ann@example.org> & Bo"));
+    const struct {
+        const char* authors;
+        const char* line;
+    } lines[] = {{"The Dawnlet developers", "By the Dawnlet developers"}, {"Theo Example", "By Theo Example"}};
+    for (const auto& l : lines) {
+        EXPECT_EQ(aboutCredits(l.authors, "").authorsLine, QString::fromUtf8(l.line)) << l.authors;
+    }
     EXPECT_EQ(credits.linkText, QStringLiteral("dawnlet.org"));
     EXPECT_EQ(credits.productPage, QUrl(QStringLiteral("https://dawnlet.org/")));
 

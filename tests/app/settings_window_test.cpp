@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
@@ -253,6 +254,16 @@ TEST_F(SettingsWindowTest, AGrowingFormKeepsTheWindowsBottomOnScreen) {
     settle();
     const QRect frame = window->frameGeometry();
     EXPECT_EQ(frame.y() + frame.height(), area.y() + area.height());
+}
+
+TEST_F(SettingsWindowTest, TheFirstTabOfAFreshWindowGoesIntoTheForm) {
+    SettingsWindowController controller(store, factory());
+    controller.showSettingsWindow();
+    QMainWindow* window = controller.window();
+    QApplication::setActiveWindow(window);
+    settle();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), lastForm->field);
 }
 
 }  // namespace

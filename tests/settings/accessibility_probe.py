@@ -4,7 +4,9 @@ Checks that the controls carry their names and roles, that the ones a
 keyboard user needs can take the focus, and that actions taken as an
 assistive technology takes them change what is stored: "Toggle" on a
 radio button stores its choice, "Add Schedule" (met once) adds a row, a
-row's "Enabled" switch toggles, and "Move Down" moves a schedule. The settings file is $SETTINGS.
+row's "Enabled" switch toggles, and "Move Down" moves a schedule, the
+list's children following the order shown with the plus row last. The
+settings file is $SETTINGS.
 """
 
 import os
@@ -122,10 +124,24 @@ def main():
         return checked(first) and not checked(second)
 
     wait_for("the switched-off schedule to move down", order_swapped)
+
+    def children_as_shown():
+        rows_now = descendants(window, lambda a: a.getRole() == pyatspi.ROLE_LIST_ITEM)
+        if len(rows_now) != 2:
+            return False
+        parent = rows_now[0].parent
+        kids = [parent.getChildAtIndex(i) for i in range(parent.childCount)]
+        items = [k for k in kids if k is not None and k.getRole() == pyatspi.ROLE_LIST_ITEM]
+        # The list's children in the order shown, the plus row last.
+        return (len(items) == 2 and checked(named(items[0], "Enabled", pyatspi.ROLE_CHECK_BOX)[0])
+                and not checked(named(items[1], "Enabled", pyatspi.ROLE_CHECK_BOX)[0])
+                and named(kids[-1], "Add Schedule"))
+
+    wait_for("the list's children to follow the move, the plus row last", children_as_shown)
     settings = stored_settings()
     assert settings.index('isChecked\\":true') < settings.index('isChecked\\":false'), \
         "the stored order did not follow the move"
-    print("form checked over AT-SPI: names, roles, focus, radio, add, toggle, move")
+    print("form checked over AT-SPI: names, roles, focus, radio, add, toggle, move, order")
 
 
 def dump(accessible, depth=0):

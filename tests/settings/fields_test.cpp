@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +78,37 @@ TEST(TimeField, ShowingAValueSendsNothingAndADurationReadsOnTheTwentyFourHourClo
     const int width = duration.sizeHint().width();
     duration.setTime({11, 11});
     EXPECT_EQ(duration.sizeHint().width(), width);
+}
+
+TEST(TimeField, InATwelveHourLocaleAAndPAloneChooseTheDayPeriod) {
+    const struct {
+        TimeOfDay shown;
+        const char* typed;
+        TimeOfDay after;
+        const char* text;
+    } cases[] = {
+        {{18, 11}, "a", {6, 11}, "6:11 AM"},  {{6, 11}, "p", {18, 11}, "6:11 PM"},
+        {{6, 11}, "P", {18, 11}, "6:11 PM"},  {{0, 5}, "p", {12, 5}, "12:05 PM"},
+        {{18, 11}, "p", {18, 11}, "6:11 PM"}, {{12, 0}, "a", {0, 0}, "12:00 AM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        TimeField field(false, &fieldTint);
+        QLocale::setDefault(QLocale::c());
+        field.setTime(c.shown);
+        field.show();
+        QApplication::setActiveWindow(&field);
+        field.editor()->setFocus();
+        field.editor()->setCurrentSection(QDateTimeEdit::AmPmSection);
+        QTest::keyClicks(field.editor(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(field.time(), c.after);
+        EXPECT_EQ(field.editor()->text(), QString::fromUtf8(c.text));
+        // Leaving the field keeps the choice.
+        QTest::keyClick(field.editor(), Qt::Key_Tab);
+        EXPECT_EQ(field.time(), c.after);
+        EXPECT_EQ(field.editor()->text(), QString::fromUtf8(c.text));
+    }
 }
 
 TEST(DateField, TheLeapDayGoesToTheEditorAndBack) {

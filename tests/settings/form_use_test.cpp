@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
@@ -16,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +161,25 @@ TEST_F(FormUse, IndicatorsAndSeparatorsStandOutByThreeToOne) {
         menu.setPalette(scheme.palette);
         EXPECT_GE(contrastRatio(menu.separatorColour(), scheme.palette.color(QPalette::Window)), 3.0);
         EXPECT_GE(contrastRatio(menu.separatorColour(), scheme.palette.color(QPalette::Base).lighter(108)), 3.0);
+
+        // The row's menu: an edge that sets it apart from the list, and
+        // "Delete" readable as text.
+        SchedulerView& view = open({scheduleOf(Frequency::daily, {8, 0})});
+        std::unique_ptr<QMenu> rowMenu(view.list()->rowsInOrder()[0]->makeContextMenu(nullptr));
+        rowMenu->setPalette(scheme.palette);
+        rowMenu->adjustSize();
+        const QImage image = rowMenu->grab().toImage();
+        const QColor inside = image.pixelColor(6, image.height() / 2);
+        EXPECT_GE(contrastRatio(image.pixelColor(0, image.height() / 2), inside), 3.0) << "the menu's edge";
+        const QRect deleteArea = rowMenu->actionGeometry(rowMenu->actions().back());
+        const QColor behind = image.pixelColor(deleteArea.right() - 4, deleteArea.center().y());
+        double strongest = 1;
+        for (int y = deleteArea.top(); y <= deleteArea.bottom(); ++y) {
+            for (int x = deleteArea.left(); x <= deleteArea.right(); ++x) {
+                strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), behind));
+            }
+        }
+        EXPECT_GE(strongest, 4.5) << "Delete against its menu";
     }
 }
 
@@ -316,6 +339,205 @@ TEST_F(FormUse, AClickChoosesTheSectionAndTypingFillsItThenTheNext) {
     }
 }
 
+// Notches of a mouse wheel at `at` in `top`, delivered as the window system
+// delivers them: to the widget under the pointer at each notch, and from
+// there up to its parents while ignored. Positive notches turn away from
+// the user.
+void turnWheel(QWidget& top, QPoint at, int notches) {
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWidget* under = top.childAt(at);
+        if (!under) under = &top;
+        QWheelEvent wheel(under->mapFrom(&top, QPointF(at)), top.mapToGlobal(QPointF(at)), QPoint(),
+                          QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        // sendEvent would take the spontaneity away, and with it the way up.
+        qApp->notify(under, &wheel);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(FormUse, TheWheelOverAFieldWithoutFocusScrollsTheListAndStoresNothing) {
+    std::vector<ScheduleParameters> onces;
+    for (int i = 0; i < 12; ++i) {
+        onces.push_back(scheduleOf(Frequency::once, {6, 45}));
+        onces.back().date = {2026, 3, 12};
+    }
+    const std::vector<ScheduleParameters> dailies = {scheduleOf(Frequency::daily, {6, 45}),
+                                                     scheduleOf(Frequency::daily, {7, 0}),
+                                                     scheduleOf(Frequency::daily, {7, 15}),
+                                                     scheduleOf(Frequency::daily, {7, 30})};
+    using FieldOf = std::function<QDateTimeEdit*(SchedulerView&)>;
+    const FieldOf firstDate = [](SchedulerView& v) { return v.list()->rowsInOrder()[0]->row()->dateField()->editor(); };
+    const FieldOf firstTime = [](SchedulerView& v) { return v.list()->rowsInOrder()[0]->row()->timeField()->editor(); };
+    const FieldOf bound = [](SchedulerView& v) { return v.countdownStartField()->editor(); };
+    const struct {
+        const char* name;
+        const std::vector<ScheduleParameters>& list;
+        FieldOf field;
+        bool focused;
+        int notches;
+        bool listScrolls;
+        const char* startAfter;
+        TimeOfDay firstTimeAfter;
+    } cases[] = {
+        {"12 dates, the list scrolls under the pointer", onces, firstDate, false, -10, true, "08:00", {6, 45}},
+        {"a time in a short list", dailies, firstTime, false, 3, false, "08:00", {6, 45}},
+        {"a bound below the list", dailies, bound, false, 3, false, "08:00", {6, 45}},
+        {"a focused time steps its hour", dailies, firstTime, true, 3, false, "08:00", {9, 45}},
+        {"a focused bound steps its hour", dailies, bound, true, -2, false, "06:00", {6, 45}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_ = testing::MemorySettingsStore();
+        SchedulerView& view = open(c.list);
+        view.activateWindow();
+        QApplication::setActiveWindow(&view);
+        const std::string stored = *store_.bytes(keys::schedules.name);
+        QDateTimeEdit* field = c.field(view);
+        if (c.focused) {
+            field->setFocus();
+            field->setSelectedSection(QDateTimeEdit::HourSection);
+        }
+        const QPoint at = field->mapTo(&view, field->rect().center());
+        turnWheel(view, at, c.notches);
+
+        EXPECT_EQ(view.list()->scrollArea()->verticalScrollBar()->value() > 0, c.listScrolls);
+        EXPECT_EQ(store_.text(keys::countdownStart.name).value_or("08:00"), c.startAfter);
+        const auto list = storedList();
+        ASSERT_EQ(list.size(), c.list.size());
+        EXPECT_EQ(list[0].time, c.firstTimeAfter);
+        if (!c.focused) {
+            EXPECT_EQ(*store_.bytes(keys::schedules.name), stored);
+            EXPECT_FALSE(qobject_cast<QDateTimeEdit*>(QApplication::focusWidget()));
+        }
+    }
+}
+
+TEST_F(FormUse, DeleteByKeyboardLeavesTheFocusOnTheRowThatTookThePlaceOrOnPlus) {
+    const struct {
+        const char* name;
+        int count;
+        int deleted;
+    } cases[] = {{"the middle of three", 3, 1}, {"the first of three", 3, 0}, {"the last", 3, 2}, {"the only one", 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SchedulerView& view = open(weeklies(c.count));
+        QApplication::setActiveWindow(&view);
+        const std::vector<ScheduleListRow*> rows = view.list()->rowsInOrder();
+        QWidget* time = rows[static_cast<std::size_t>(c.deleted)]->row()->timeField()->editor();
+        time->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(time, Qt::Key_F10, Qt::ShiftModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        menu->setActiveAction(menu->actions().back());
+        QTest::keyClick(menu, Qt::Key_Return);
+        QApplication::processEvents();
+        // The window is active again once its menu has gone.
+        QApplication::setActiveWindow(&view);
+
+        ASSERT_EQ(storedList().size(), static_cast<std::size_t>(c.count - 1));
+        const std::size_t next = static_cast<std::size_t>(c.deleted) + 1;
+        QWidget* wanted = next < rows.size() ? static_cast<QWidget*>(rows[next]->row()->frequencyMenu())
+                                             : view.list()->addRow()->button();
+        EXPECT_EQ(QApplication::focusWidget(), wanted);
+    }
+}
+
+TEST_F(FormUse, TabWalksTheFormInReadingOrderFromTheWindowAndBringsEachStopIntoView) {
+    const struct {
+        const char* name;
+        int schedules;
+        int windowHeight;
+    } cases[] = {{"a fresh window with two schedules", 2, 0}, {"twelve on a short screen: everything scrolls", 12, 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_.setBytes(keys::schedules.name, encodeSchedules(weeklies(c.schedules)));
+        // A window as the settings window is: it keeps the focus itself until
+        // the user moves it, and scrolls the form on a short screen.
+        QMainWindow window;
+        window.setFocusPolicy(Qt::ClickFocus);
+        auto* scroller = new QScrollArea(&window);
+        scroller->setFocusPolicy(Qt::NoFocus);
+        auto* form = new SchedulerView(store_, clock_);
+        scroller->setWidget(form);
+        window.setCentralWidget(scroller);
+        window.resize(560, c.windowHeight > 0 ? c.windowHeight : form->sizeHint().height() + 10);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        window.setFocus();
+        QApplication::processEvents();
+        // The focus follows into view as the settings window's scroller
+        // does, which shows a field's text cursor with 20 pixels around it.
+        QObject::connect(qApp, &QApplication::focusChanged, scroller, [scroller](QWidget*, QWidget* now) {
+                if (now && scroller->widget()->isAncestorOf(now)) scroller->ensureWidgetVisible(now, 0, 20);
+            });
+
+        std::vector<QWidget*> expected;
+        for (ScheduleListRow* row : form->list()->rowsInOrder()) {
+            for (QWidget* stop : row->row()->tabStops()) expected.push_back(stop);
+        }
+        expected.insert(expected.end(), {form->list()->addRow()->button(), form->countdownStartField()->editor(),
+                                         form->countdownEndField()->editor(), form->alwaysButton(),
+                                         form->countingButton(), form->reminderSwitch()});
+        // Round once and back to the start; a time's Tab first walks its parts.
+        std::vector<QWidget*> reached;
+        for (int press = 0; press < 600 && reached.size() <= expected.size(); ++press) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &window, Qt::Key_Tab);
+            QApplication::processEvents();
+            focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            if (!reached.empty() && reached.back() == focused) continue;
+            reached.push_back(focused);
+            for (const QWidget* viewport : {form->list()->scrollArea()->viewport(), scroller->viewport()}) {
+                if (!viewport->isAncestorOf(focused)) continue;
+                const QRect shown(focused->mapTo(viewport, QPoint(0, 0)), focused->size());
+                EXPECT_TRUE(viewport->rect().contains(shown))
+                    << "stop " << reached.size() << " (" << focused->metaObject()->className() << ") at y "
+                    << shown.y() << " in a viewport " << viewport->height() << " high";
+            }
+        }
+        std::vector<QWidget*> wanted = expected;
+        wanted.push_back(expected.front());
+        EXPECT_EQ(reached, wanted);
+    }
+}
+
+TEST_F(FormUse, TheOpenFrequencyMenuShowsItsEntriesToAssistiveTechnologiesTheHighlightedOneFocused) {
+    const struct {
+        Frequency current;
+        const char* focused;
+    } cases[] = {{Frequency::daily, "Daily"}, {Frequency::weekly, "Weekly"}, {Frequency::once, "Once"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        SchedulerView& view = open({scheduleOf(c.current, {6, 45})});
+        QApplication::setActiveWindow(&view);
+        FrequencyMenu* button = view.list()->rowsInOrder()[0]->row()->frequencyMenu();
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+        EXPECT_EQ(node->childCount(), 0) << "closed";
+        QStringList entries;
+        QStringList focused;
+        // The menu runs a loop of its own; it is looked at from inside.
+        QTimer::singleShot(0, button, [&] {
+            if (node->childCount() == 1) {
+                QAccessibleInterface* menu = node->child(0);
+                EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+                for (int i = 0; i < menu->childCount(); ++i) {
+                    QAccessibleInterface* entry = menu->child(i);
+                    entries << entry->text(QAccessible::Name);
+                    if (entry->state().focused) focused << entry->text(QAccessible::Name);
+                }
+            }
+            button->choices()->close();
+        });
+        button->showMenu();
+        EXPECT_EQ(entries, (QStringList{QStringLiteral("Daily"), QStringLiteral("Weekly"), QStringLiteral("Once")}));
+        EXPECT_EQ(focused, QStringList{QString::fromUtf8(c.focused)});
+        EXPECT_EQ(node->childCount(), 0) << "closed again";
+    }
+}
+
 TEST_F(FormUse, ABoundTheFieldCannotHoldShowsAsStoredAndOnlyAnEditWrites) {
     const struct {
         const char* stored;
@@ -325,10 +547,11 @@ TEST_F(FormUse, ABoundTheFieldCannotHoldShowsAsStoredAndOnlyAnEditWrites) {
         const char* storedAfter;
     } cases[] = {
         {"24:00", "24:00", QDateTimeEdit::HourSection, [](QWidget* e) { QTest::keyClicks(e, "09"); }, "09:00"},
+        // A step lands on the nearest value the field can hold, not one past it.
         {"7:75", "07:75", QDateTimeEdit::MinuteSection, [](QWidget* e) { QTest::keyClick(e, Qt::Key_Down); },
-         "07:58"},
+         "07:59"},
         {"100:00", "100:00", QDateTimeEdit::HourSection, [](QWidget* e) { QTest::keyClick(e, Qt::Key_Down); },
-         "22:00"},
+         "23:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -337,6 +560,8 @@ TEST_F(FormUse, ABoundTheFieldCannotHoldShowsAsStoredAndOnlyAnEditWrites) {
         SchedulerView& view = open({});
         QDateTimeEdit* editor = view.countdownStartField()->editor();
         EXPECT_EQ(editor->text(), QString::fromUtf8(c.shown));
+        // Whole, not clipped: the field is as wide as the text it shows.
+        EXPECT_GE(editor->width(), editor->fontMetrics().horizontalAdvance(QString::fromUtf8(c.shown)) + 6);
         // Minutes pass, the form looks at the store again: nothing moves.
         for (int minute = 1; minute <= 3; ++minute) {
             now_ += std::chrono::minutes{1};
@@ -452,14 +677,22 @@ TEST_F(FormUse, TheFirstScreenIsBuiltFirstAndTheRestWithoutBeingAsked) {
 TEST_F(FormUse, AScreenReaderMeetsAddScheduleOnce) {
     SchedulerView& view = open({});
     std::vector<QAccessibleInterface*> named;
+    std::vector<QAccessibleInterface*> described;
     const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
         if (node->text(QAccessible::Name) == QStringLiteral("Add Schedule")) named.push_back(node);
+        if (node->text(QAccessible::Description) == QStringLiteral("Add Schedule")) described.push_back(node);
         for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
     };
     walk(QAccessible::queryAccessibleInterface(&view));
     ASSERT_EQ(named.size(), 1U);
     EXPECT_EQ(named[0]->role(), QAccessible::Button);
-    EXPECT_EQ(view.list()->addRow()->toolTip(), QStringLiteral("Add Schedule"));
+    EXPECT_TRUE(described.empty()) << described.size() << " descriptions repeat the name";
+    // The pointer still gets the tip, anywhere on the row.
+    AddScheduleRow* row = view.list()->addRow();
+    QHelpEvent tip(QEvent::ToolTip, QPoint(300, 21), row->mapToGlobal(QPoint(300, 21)));
+    QApplication::sendEvent(row, &tip);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Add Schedule"));
+    QToolTip::hideText();
 }
 
 // Run with the two-screen offscreen configuration (ctest: settings-two-screens).

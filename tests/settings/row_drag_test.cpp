@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -5,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/settings_keys.h"
 #include "model/stored_schedules.h"
 #include "platform/store/settings_store.h"
 #include "settings/list_model.h"
 #include "settings/schedule_list_box.h"
+#include "settings/schedule_row.h"
 #include "settings/scheduler_view.h"
 #include "settings/toggle_switch.h"
 #include "support/memory_settings_store.h"
@@ -101,6 +105,51 @@ protected:
     std::vector<ScheduleParameters> list_;
     std::unique_ptr<SchedulerView> view_;
 };
+
+TEST_F(RowDragging, AssistiveTechnologiesListTheRowsAsShownThePlusRowLast) {
+    const struct {
+        const char* name;
+        std::function<void(ScheduleListBox&, const std::vector<ScheduleParameters>&)> change;
+        std::vector<std::int64_t> hours;
+    } cases[] = {
+        {"as loaded", [](ScheduleListBox&, const auto&) {}, {0, 1, 2}},
+        {"Move Down on the first",
+         [](ScheduleListBox& box, const auto& list) { box.rowFor(list[0].id)->requestMove(1); }, {1, 0, 2}},
+        {"Move Up on the last, twice",
+         [](ScheduleListBox& box, const auto& list) {
+             box.rowFor(list[2].id)->requestMove(-1);
+             box.rowFor(list[2].id)->requestMove(-1);
+         },
+         {2, 0, 1}},
+        {"the first dragged below the last",
+         [](ScheduleListBox& box, const auto& list) {
+             ScheduleListRow* first = box.rowFor(list[0].id);
+             const QPoint start(200, 21);
+             QTest::mousePress(first, Qt::LeftButton, {}, start);
+             QTest::mouseMove(first, start + QPoint(0, 10));
+             QTest::mouseMove(first, start + QPoint(0, 2 * 42));
+             QTest::mouseRelease(first, Qt::LeftButton, {}, start + QPoint(0, 2 * 42));
+         },
+         {1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SchedulerView& view = open(3);
+        ScheduleListBox& box = *view.list();
+        c.change(box, list_);
+        ASSERT_EQ(storedHours(), c.hours);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box.rowsInOrder()[0])->parent();
+        std::vector<std::int64_t> spoken;
+        int plusAt = -1;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QObject* child = list->child(i)->object();
+            if (child == box.addRow()) plusAt = i;
+            if (auto* row = qobject_cast<ScheduleListRow*>(child)) spoken.push_back(row->row()->schedule().time.hour);
+        }
+        EXPECT_EQ(spoken, c.hours);
+        EXPECT_EQ(plusAt, list->childCount() - 1);
+    }
+}
 
 TEST_F(RowDragging, PressMovePastTheThresholdAndReleaseStoresTheNewOrder) {
     SchedulerView& view = open(5);

@@ -119,7 +119,9 @@ TEST_F(Form, IsExactlyFiveHundredTwentyWideAndGrowsWithTheListBox) {
         EXPECT_EQ(view.width(), 520);
         EXPECT_EQ(view.list()->geometry(), QRect(20, 20, 480, c.boxHeight)) << c.count;
         EXPECT_EQ(view.list()->scrollBar()->isVisibleTo(&view), c.count > 10);
-        EXPECT_EQ(view.height(), view.reminderSwitch()->parentWidget()->geometry().bottom() + 1 + 22) << c.count;
+        const int lastRowBottom =
+            std::max(view.reminderSwitch()->geometry().bottom(), view.reminderLabel()->geometry().bottom());
+        EXPECT_EQ(view.height(), lastRowBottom + 1 + 22) << c.count;
         // Without a coming wake-up the grid starts with the countdown row.
         const int boxBottom = 20 + c.boxHeight;
         const int countdownTop = view.countdownStartField()->mapTo(&view, QPoint(0, 0)).y();
@@ -547,16 +549,18 @@ TEST_F(Form, ReminderSwitchIsTheLastRowOffUntilSwitchedAndStoresAFlag) {
     QApplication::processEvents();
     ToggleSwitch* reminder = view.reminderSwitch();
     EXPECT_EQ(reminder->accessibleName(), QStringLiteral("Remind Me When Counting Starts"));
-    const auto top = [&view](QWidget* widget) { return widget->mapTo(&view, QPoint(0, 0)).y(); };
+    const auto top = [&view](const QWidget* widget) { return widget->mapTo(&view, QPoint(0, 0)).y(); };
     EXPECT_GT(top(reminder), top(login) + login->height());
-    const auto* label = reminder->parentWidget()->findChild<QLabel*>();
-    ASSERT_NE(label, nullptr);
+    const QLabel* label = view.reminderLabel();
     EXPECT_EQ(label->text(), QStringLiteral("Remind Me When Counting Starts"));
-    // The long label does not widen the first column: the controls of the
-    // other rows begin where they did, well before it ends.
-    const int labelEnd = label->mapTo(&view, QPoint(label->width(), 0)).x();
-    EXPECT_LT(view.countdownStartField()->mapTo(&view, QPoint(0, 0)).x(), labelEnd - 50);
-    EXPECT_EQ(login->mapTo(&view, QPoint(0, 0)).x(), view.countdownStartField()->mapTo(&view, QPoint(0, 0)).x());
+    // The long label wraps in the first column rather than widening it; its
+    // switch lines up with the other controls of the second.
+    const auto left = [&view](const QWidget* widget) { return widget->mapTo(&view, QPoint(0, 0)).x(); };
+    EXPECT_EQ(left(login), left(view.countdownStartField()));
+    EXPECT_EQ(left(reminder), left(login));
+    EXPECT_LT(left(label) + label->width(), left(reminder));
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every word shows";
+    EXPECT_GE(top(reminder) + reminder->height(), top(label)) << "on the label's row";
 
     EXPECT_FALSE(reminder->isChecked());
     EXPECT_EQ(store_.textWrites, 0);
