@@ -1,5 +1,7 @@
 #include "platform/tray/dbus/status_notifier_item.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDBusVariant>
@@ -36,6 +38,12 @@ int nextItemNumber() {
 }
 
 const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+// A watcher that keeps the item this long has taken it for good; a later
+// drop is news, not the same fault again.
+constexpr int kSettledMs = 60 * 1000;
+constexpr int kRetries = 4;
+constexpr std::chrono::milliseconds kFirstRetry{250};
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
@@ -97,6 +105,17 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdenti
     new StatusNotifierItemAdaptor(this);
     watcher_ = std::make_unique<StatusNotifierWatcherProxy>(QString::fromLatin1(kStatusNotifierWatcherService),
                                                             kWatcherPath, bus_);
+    // Listening before the first registration: GNOME's extension may drop
+    // the item before it even answers the call.
+    connect(watcher_.get(), &StatusNotifierWatcherProxy::StatusNotifierItemUnregistered, this,
+            &StatusNotifierItem::watcherDropped);
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &StatusNotifierItem::registerWithWatcher);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettledMs);
+    connect(settle_, &QTimer::timeout, this, [this] { retries_ = 0; });
     menu_ = std::make_unique<DBusMenuExporter>(bus_, kMenuPath);
     const bool exported = bus_.isConnected() && menu_->isExported() &&
                           bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
@@ -255,6 +274,8 @@ void StatusNotifierItem::withdraw() {
     // Watchers forget an item whose name goes; there is no call to leave.
     if (announced_) {
         announced_ = false;
+        retry_->stop();
+        settle_->stop();
         bus_.unregisterService(serviceName_);
     }
 }
@@ -270,8 +291,85 @@ void StatusNotifierItem::registerWithWatcher() {
         if (finished->isError()) {
             qCDebug(trayLog) << "Plain tray icon: the watcher refused the item:" << finished->error().message();
             emit unavailable();
+        } else {
+            checkListed();
         }
     });
+}
+
+bool StatusNotifierItem::isOurs(const QString& entry) const {
+    for (const QString& name : {serviceName_, bus_.baseService()}) {
+        if (!name.isEmpty() && entry.startsWith(name) &&
+            (entry.size() == name.size() || entry.at(name.size()) == u'/')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StatusNotifierItem::checkListed() {
+    // A watcher may answer the call and still have lost the item: GNOME's
+    // extension fails to read it now and then, and says so only in its log.
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kStatusNotifierWatcherService),
+                                                       kWatcherPath, kPropertiesInterface, QStringLiteral("Get"));
+    call << QString::fromLatin1(kStatusNotifierWatcherService) << QStringLiteral("RegisteredStatusNotifierItems");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        // Without an answer nothing is known; a retry would be a guess.
+        if (!announced_ || reply.type() != QDBusMessage::ReplyMessage) {
+            return;
+        }
+        const QStringList items =
+            qdbus_cast<QStringList>(reply.arguments().value(0).value<QDBusVariant>().variant());
+        if (std::any_of(items.begin(), items.end(), [this](const QString& entry) { return isOurs(entry); })) {
+            if (!retry_->isActive()) {
+                settle_->start();
+            }
+        } else {
+            qCDebug(trayLog) << "The watcher does not list the item";
+            registerAgain();
+        }
+    });
+}
+
+void StatusNotifierItem::watcherDropped(const QString& entry) {
+    if (announced_ && isOurs(entry)) {
+        qCDebug(trayLog) << "The watcher dropped the item";
+        registerAgain();
+    }
+}
+
+void StatusNotifierItem::registerAgain() {
+    settle_->stop();
+    if (retry_->isActive()) {
+        return;
+    }
+    const std::optional<std::chrono::milliseconds> delay = registrationRetryDelay(retries_);
+    if (!delay) {
+        qCDebug(trayLog) << "Plain tray icon: the watcher keeps dropping the item";
+        emit logLine(QStringLiteral("The panel kept dropping the tray item; showing the plain tray icon instead"));
+        emit unavailable();
+        return;
+    }
+    if (!dropLogged_) {
+        dropLogged_ = true;
+        emit logLine(QStringLiteral("The panel dropped the tray item; registering it again"));
+    }
+    ++retries_;
+    retry_->start(*delay);
+}
+
+std::optional<std::chrono::milliseconds> registrationRetryDelay(int retry) {
+    if (retry < 0 || retry >= kRetries) {
+        return std::nullopt;
+    }
+    return kFirstRetry * (1 << retry);
+}
+
+bool drawsNoItemIcon(const QString& processName) {
+    return processName == QLatin1String("mate-panel") || processName == QLatin1String("notification-area-applet");
 }
 
 SwitchingStatusItem::SwitchingStatusItem(QDBusConnection bus, StatusNotifierIdentity identity,
@@ -349,6 +447,13 @@ std::optional<QRect> SwitchingStatusItem::geometry() const {
 
 TrayContext SwitchingStatusItem::context() const {
     TrayContext context = notifier_ ? watcherContext_ : current_->context();
+    if (!notifier_ && watcherContext_.process) {
+        // The plain icon stands in on a panel that has a watcher; the owner
+        // hears which.
+        context.kind = TrayContext::Kind::systemTray;
+        context.watcher = watcherContext_.watcher;
+        context.process = watcherContext_.process;
+    }
     context.scheme = scheme_;
     return context;
 }
@@ -378,6 +483,11 @@ void SwitchingStatusItem::identifyWatcher(const QString& owner) {
         qCDebug(trayLog) << "The watcher" << owner << "belongs to"
                          << (watcherContext_.process->isEmpty() ? QStringLiteral("an unknown process")
                                                                 : *watcherContext_.process);
+        if (drawsNoItemIcon(*watcherContext_.process)) {
+            qCDebug(trayLog) << "Plain tray icon: this panel draws no icon for a StatusNotifierItem";
+            useFallback(watcherContext_);
+            return;
+        }
         emit contextChanged();
     });
 }
@@ -416,6 +526,9 @@ void SwitchingStatusItem::watcherChanged(const QString& /*service*/, const QStri
         if (notifier_) {
             qCDebug(trayLog) << "Plain tray icon: the watcher left the bus";
             useFallback();
+        } else if (watcherContext_.process) {
+            watcherContext_ = {};
+            emit contextChanged();
         }
     } else if (notifier_) {
         // A new watcher in the same instant: it knows nothing of us yet.
@@ -442,9 +555,9 @@ void SwitchingStatusItem::useNotifier() {
     install(std::move(item));
 }
 
-void SwitchingStatusItem::useFallback() {
+void SwitchingStatusItem::useFallback(const TrayContext& host) {
     notifier_ = nullptr;
-    watcherContext_ = {};
+    watcherContext_ = host;
     install(fallback_());
     emit contextChanged();
 }
@@ -467,6 +580,7 @@ void SwitchingStatusItem::install(std::unique_ptr<StatusItem> item) {
         item->setAccessibilityLabel(accessibilityLabel_);
     }
     item->setMenu(menu_.data());
+    connect(item.get(), &StatusItem::logLine, this, &StatusItem::logLine);
     if (item->isVisible() != visible_) {
         item->setVisible(visible_);
     }

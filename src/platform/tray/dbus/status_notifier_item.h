@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -8,6 +10,7 @@
 #include <QDBusVariant>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "platform/tray/dbus/dbus_tray_types.h"
 #include "platform/tray/status_item.h"
@@ -37,12 +40,21 @@ struct StatusNotifierIdentity {
 // Hosts pick among the panel images (`setPanelImages`; the screen image when
 // none were given), each sent at its own size; the label is exported as the
 // "XAyatanaLabel" that some hosts show beside the image; the accessibility
-// label is the tooltip's title. Signals go out only for a real change.
+// label is the tooltip's title, and "IconAccessibleDesc" and
+// "AttentionAccessibleDesc" too. Signals go out only for a real change.
 //
 // Hidden, the item gives up its service name, so that no host shows it, not
 // even in an overflow of passive items; shown again, it registers anew.
 // A new item announces itself from the event loop, so that what its owner
 // sets right after making it is there when the first host asks.
+//
+// Registered, it stays so: when the watcher signals that it dropped the
+// item, or its "RegisteredStatusNotifierItems" lacks the item once the
+// registration was answered, the item registers again after
+// registrationRetryDelay (a few tries, the first well within 2 s). A watcher
+// that drops it every time gets no more tries, and the item reports itself
+// unavailable; tries are counted afresh once the item has stayed listed for
+// a minute. The first drop per item goes to `logLine`.
 //
 // The item has no geometry: hosts do not tell where they draw it. Main
 // thread only; needs a QApplication for the menu.
@@ -65,6 +77,8 @@ class StatusNotifierItem final : public StatusItem {
     Q_PROPERTY(dawnlet::DBusToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
+    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ accessibleDescription)
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
@@ -95,6 +109,7 @@ public:
     [[nodiscard]] const QString& labelGuide() const { return guide_; }
     [[nodiscard]] const QString& iconName() const { return iconName_; }
     [[nodiscard]] const QString& iconThemePath() const { return iconThemePath_; }
+    [[nodiscard]] const QString& accessibleDescription() const { return toolTipTitle_; }
 
     // What hosts call. A click opens the menu, as everywhere else, at the
     // screen position given or at the pointer when that is far from it
@@ -109,7 +124,8 @@ public:
 
 signals:
     // The item could not be announced: no watcher answered, the watcher
-    // refused it, or the service name was taken.
+    // refused it, the service name was taken, or the watcher kept dropping
+    // it.
     void unavailable();
 
     // What hosts hear; each only for a real change while announced.
@@ -118,6 +134,14 @@ signals:
     void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
+    // Whether the watcher's name for an item, as it lists or drops it, is
+    // ours: the service name or our unique name, alone or followed by the
+    // object path (":1.42/StatusNotifierItem", as GNOME's extension has it).
+    [[nodiscard]] bool isOurs(const QString& entry) const;
+    void watcherDropped(const QString& entry);
+    void checkListed();
+    void registerAgain();
+
     [[nodiscard]] static QString category() { return QStringLiteral("ApplicationStatus"); }
     [[nodiscard]] QString id() const { return identity_.id; }
     [[nodiscard]] QString title() const { return identity_.title; }
@@ -140,6 +164,12 @@ private:
     // The service name is ours: hosts may know us, and hear our signals.
     bool announced_ = false;
     bool iconChangePending_ = false;
+    // Registrations since the item last stayed listed; the retry timer runs
+    // while one is due, the settle timer while the item stays listed.
+    int retries_ = 0;
+    bool dropLogged_ = false;
+    QTimer* retry_ = nullptr;
+    QTimer* settle_ = nullptr;
     QImage image_;
     DBusImageList panelImages_;
     QString label_;
@@ -149,9 +179,21 @@ private:
     QString toolTipTitle_;
 };
 
+// How long the item waits before registering again after the watcher
+// dropped it for the `retry`th time in a row (0 first); nothing once the
+// tries are spent. 250 ms, then twice as long each time, four tries.
+[[nodiscard]] std::optional<std::chrono::milliseconds> registrationRetryDelay(int retry);
+
+// Whether the panel whose watcher runs in this process draws nothing of a
+// StatusNotifierItem but its label, so that the plain tray icon must stand
+// in: "mate-panel" and MATE's "notification-area-applet".
+[[nodiscard]] bool drawsNoItemIcon(const QString& processName);
+
 // The item a desktop shows best: a StatusNotifierItem while the bus has a
 // watcher, and the item made by `fallback` (the system tray icon, which
-// reaches XEmbed trays) while there is none or the watcher refuses ours.
+// reaches XEmbed trays) while there is none, the watcher refuses ours or
+// keeps dropping it, or the watcher's panel draws no icon for it
+// (drawsNoItemIcon); the context then still names that watcher's process.
 // It switches at run time, as panels restart, keeping everything its owner
 // set (image, panel images, label, accessibility label, menu, visibility);
 // its owner sees one item throughout. Without a connected bus it is the
@@ -192,7 +234,8 @@ private:
     void readColourScheme();
     void setScheme(TrayContext::Scheme scheme);
     void useNotifier();
-    void useFallback();
+    // `host` is the watcher the plain icon stands in for, where there is one.
+    void useFallback(const TrayContext& host = {});
     void install(std::unique_ptr<StatusItem> item);
 
     QDBusConnection bus_;
