@@ -122,6 +122,9 @@ public slots:
         senders.append(message.service());
         if (dropsLeft > 0) {
             --dropsLeft;
+        } else if (service.startsWith(u'/')) {
+            // Given a path, the caller is the item; listed as GNOME's extension lists it.
+            listed.append(message.service() + u'@' + service);
         } else {
             listed.append(service);
         }
@@ -690,21 +693,32 @@ TEST(RegistrationRetryDelay, DoublesFromWellUnderTwoSecondsForAFewTries) {
     EXPECT_EQ(registrationRetryDelay(-1), std::nullopt);
 }
 
+// For a test, this very program, which keeps the test's watcher, goes by a
+// panel's name: the main thread's, which the bus's pid leads to.
+class PanelName {
+public:
+    explicit PanelName(const char* name) {
+        EXPECT_EQ(prctl(PR_GET_NAME, saved_), 0);
+        EXPECT_EQ(prctl(PR_SET_NAME, name), 0);
+    }
+    ~PanelName() { prctl(PR_SET_NAME, saved_); }
+    PanelName(const PanelName&) = delete;
+    PanelName& operator=(const PanelName&) = delete;
+
+private:
+    char saved_[16] = {};
+};
+
 // MATE's notification area draws an item's label but none of its icons:
-// there the plain tray icon stands in, and the log names the panel.
+// there the plain tray icon stands in from the start, and the log names the
+// panel.
 TEST_F(StatusNotifierTest, ThePlainIconStandsInWhereThePanelDrawsNoItemIcon) {
-    // The watcher is this very program, which for once goes by the panel's
-    // name; the name is the main thread's, which the bus's pid leads to.
-    char name[16] = {};
-    ASSERT_EQ(prctl(PR_GET_NAME, name), 0);
-    ASSERT_EQ(prctl(PR_SET_NAME, "mate-panel"), 0);
+    const PanelName panel("mate-panel");
     startWatcher();
     start();
-    const bool fellBack = QTest::qWaitFor([&] { return fakes_.current() != nullptr; }, 10000);
-    prctl(PR_SET_NAME, name);
-    ASSERT_TRUE(fellBack);
-    ASSERT_TRUE(waitForRegistrations(1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !onBus(watcher_.registrations.front()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes_.current() != nullptr; }, 10000));
+    QTest::qWait(100);
+    EXPECT_TRUE(watcher_.registrations.isEmpty()) << "the panel would have shown an empty cell";
     EXPECT_FALSE(switching().usesStatusNotifier());
     EXPECT_EQ(switching().context().kind, TrayContext::Kind::systemTray);
     EXPECT_THAT(log_.lines(), Contains("Tray host: mate-panel over the system tray icon, badge: square"));
@@ -724,6 +738,49 @@ TEST_F(StatusNotifierTest, ThePlainIconStandsInWhereThePanelDrawsNoItemIcon) {
     for (const char* host : {"gnome-shell", "kded5", "xfce4-panel", "wrapper-2.0", "waybar", ""}) {
         EXPECT_FALSE(drawsNoItemIcon(QString::fromLatin1(host))) << host;
     }
+}
+
+// GNOME's extension gets the item's object path, and so reads it from our
+// connection without looking the name up; it hears of hiding as a status
+// (the name going tells it nothing), and names the item by connection and
+// path when it drops it.
+TEST_F(StatusNotifierTest, RegistersByPathWithGnomeShell) {
+    const PanelName panel("gnome-shell");
+    store_.setText("showMenu", "counting");
+    startWatcher();
+    secondsToWakeUp(5 * 3600 + 2 * 60 + 30);
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+    EXPECT_EQ(watcher_.registrations.front(), "/StatusNotifierItem");
+    const QString connection = watcher_.senders.front();
+    const auto read = [&](const char* name) {
+        return property(connection, QStringLiteral("/StatusNotifierItem"), kItemInterface, QString::fromLatin1(name));
+    };
+    EXPECT_EQ(read("IconAccessibleDesc").toString(), "05:02 until wake up");
+    EXPECT_THAT(log_.lines(), Contains("Tray host: gnome-shell over StatusNotifierItem, badge: square with label"));
+
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+                                                     QStringLiteral("StatusNotifierItemUnregistered"));
+    signal << connection + QStringLiteral("@/StatusNotifierItem");
+    ASSERT_TRUE(peer_.send(signal));
+    ASSERT_TRUE(waitForRegistrations(2));
+    EXPECT_EQ(watcher_.registrations.back(), "/StatusNotifierItem");
+
+    (void)read("Status");
+    QTest::qWait(20);
+    counter_.names.clear();
+    counter_.arguments.clear();
+    secondsToWakeUp(3 * 3600 - 1);
+    item_->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter_.count(QStringLiteral("NewStatus")) == 1; }, 10000));
+    EXPECT_THAT(counter_.arguments[counter_.names.indexOf(QStringLiteral("NewStatus"))],
+                ElementsAre(QVariant(QStringLiteral("Passive"))));
+    secondsToWakeUp(5 * 3600);
+    item_->update();
+    ASSERT_TRUE(waitForRegistrations(3));
+    EXPECT_EQ(watcher_.registrations.back(), "/StatusNotifierItem");
+    EXPECT_EQ(read("Status").toString(), "Active");
+    EXPECT_EQ(fakes_.created(), 0);
 }
 
 TEST_F(StatusNotifierTest, AHiddenItemLeavesTheBus) {

@@ -94,12 +94,14 @@ DBusImageList dbusImages(const QList<QImage>& images) {
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity)
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity,
+                                       std::optional<Registration> registration)
     : bus_(std::move(bus)),
       identity_(std::move(identity)),
       serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                        .arg(QCoreApplication::applicationPid())
-                       .arg(nextItemNumber())) {
+                       .arg(nextItemNumber())),
+      registration_(registration) {
     registerDBusTrayTypes();
     // Owned by the item as its child; it is what the bus sees at kItemPath.
     new StatusNotifierItemAdaptor(this);
@@ -126,13 +128,27 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdenti
             qCDebug(trayLog) << "Plain tray icon:" << (bus_.isConnected() ? "the item could not be exported"
                                                                            : "no session bus");
             emit unavailable();
-        } else if (visible_) {
-            announce();
+        } else {
+            exported_ = true;
+            if (visible_ && registration_) {
+                announce();
+            }
         }
     });
 }
 
+void StatusNotifierItem::registerAs(Registration registration) {
+    const bool first = !registration_;
+    registration_ = registration;
+    if (first && exported_ && visible_) {
+        announce();
+    }
+}
+
 StatusNotifierItem::~StatusNotifierItem() {
+    if (announced_ && registration_ == Registration::objectPath) {
+        emit NewStatus(QStringLiteral("Passive"));
+    }
     withdraw();
     bus_.unregisterObject(kItemPath);
 }
@@ -142,10 +158,16 @@ void StatusNotifierItem::setVisible(bool visible) {
         return;
     }
     visible_ = visible;
-    if (visible) {
-        announce();
-    } else {
+    // A watcher that knows the item by its connection rather than its name
+    // (registered by path) does not see it go with the name; this it hears.
+    if (announced_) {
+        emit NewStatus(status());
+    }
+    if (!visible) {
         withdraw();
+    } else if (exported_ && registration_) {
+        announce();
+        emit NewStatus(status());
     }
 }
 
@@ -285,7 +307,9 @@ void StatusNotifierItem::registerWithWatcher() {
         return;
     }
     // Never wait on a panel: it may be busy, or be us in a test.
-    auto* pending = new QDBusPendingCallWatcher(watcher_->RegisterStatusNotifierItem(serviceName_), this);
+    auto* pending = new QDBusPendingCallWatcher(
+        watcher_->RegisterStatusNotifierItem(registration_ == Registration::objectPath ? kItemPath : serviceName_),
+        this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         if (finished->isError()) {
@@ -300,7 +324,7 @@ void StatusNotifierItem::registerWithWatcher() {
 bool StatusNotifierItem::isOurs(const QString& entry) const {
     for (const QString& name : {serviceName_, bus_.baseService()}) {
         if (!name.isEmpty() && entry.startsWith(name) &&
-            (entry.size() == name.size() || entry.at(name.size()) == u'/')) {
+            (entry.size() == name.size() || entry.at(name.size()) == u'/' || entry.at(name.size()) == u'@')) {
             return true;
         }
     }
@@ -366,6 +390,15 @@ std::optional<std::chrono::milliseconds> registrationRetryDelay(int retry) {
         return std::nullopt;
     }
     return kFirstRetry * (1 << retry);
+}
+
+StatusNotifierItem::Registration registrationFor(const QString& processName) {
+    // Given a name, GNOME's extension asks the bus for its owner while it
+    // reads the item, and when our answers come back first it drops the
+    // item (8 launches in 20); given the path, it takes the caller as the
+    // owner and asks nothing (none in 20).
+    return processName == QLatin1String("gnome-shell") ? StatusNotifierItem::Registration::objectPath
+                                                       : StatusNotifierItem::Registration::serviceName;
 }
 
 bool drawsNoItemIcon(const QString& processName) {
@@ -488,6 +521,7 @@ void SwitchingStatusItem::identifyWatcher(const QString& owner) {
             useFallback(watcherContext_);
             return;
         }
+        notifier_->registerAs(registrationFor(*watcherContext_.process));
         emit contextChanged();
     });
 }
@@ -541,7 +575,9 @@ void SwitchingStatusItem::watcherChanged(const QString& /*service*/, const QStri
 }
 
 void SwitchingStatusItem::useNotifier() {
-    auto item = std::make_unique<StatusNotifierItem>(bus_, identity_);
+    // Registered once the watcher is known: some panels are better served
+    // by the plain icon, and GNOME's extension by a registration by path.
+    auto item = std::make_unique<StatusNotifierItem>(bus_, identity_, std::nullopt);
     notifier_ = item.get();
     // Queued: the item reports from inside its own reply handling, and is
     // replaced here.

@@ -44,7 +44,8 @@ struct StatusNotifierIdentity {
 // "AttentionAccessibleDesc" too. Signals go out only for a real change.
 //
 // Hidden, the item gives up its service name, so that no host shows it, not
-// even in an overflow of passive items; shown again, it registers anew.
+// even in an overflow of passive items, and turns "Passive" for a watcher
+// that knows it by its connection; shown again, it registers anew.
 // A new item announces itself from the event loop, so that what its owner
 // sets right after making it is there when the first host asks.
 //
@@ -83,7 +84,15 @@ class StatusNotifierItem final : public StatusItem {
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
 public:
-    StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity);
+    // How the item names itself to the watcher: by its service name, or by
+    // its object path ("/StatusNotifierItem"), leaving the watcher to take
+    // our connection's unique name.
+    enum class Registration { serviceName, objectPath };
+
+    // Without a `registration` the item is exported but waits for
+    // registerAs before it takes its name and registers.
+    StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity,
+                       std::optional<Registration> registration = Registration::serviceName);
     ~StatusNotifierItem() override;
     StatusNotifierItem(const StatusNotifierItem&) = delete;
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -97,6 +106,10 @@ public:
     void setAccessibilityLabel(const QString& label) override;
     void setMenu(QMenu* menu) override;
     [[nodiscard]] std::optional<QRect> geometry() const override { return std::nullopt; }
+
+    // Registers this way from now on; the first call lets a waiting item
+    // announce itself.
+    void registerAs(Registration registration);
 
     // Registers with the watcher again, as a new watcher knows nothing of us.
     void registerWithWatcher();
@@ -131,6 +144,7 @@ signals:
     // What hosts hear; each only for a real change while announced.
     void NewIcon();
     void NewToolTip();
+    void NewStatus(const QString& status);
     void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
@@ -157,6 +171,9 @@ private:
     QDBusConnection bus_;
     StatusNotifierIdentity identity_;
     QString serviceName_;
+    std::optional<Registration> registration_;
+    // On the bus, and past the constructor's turn of the event loop.
+    bool exported_ = false;
     std::unique_ptr<StatusNotifierWatcherProxy> watcher_;
     std::unique_ptr<DBusMenuExporter> menu_;
     QPointer<QMenu> qmenu_;
@@ -184,13 +201,20 @@ private:
 // tries are spent. 250 ms, then twice as long each time, four tries.
 [[nodiscard]] std::optional<std::chrono::milliseconds> registrationRetryDelay(int retry);
 
+// How to register with the watcher that runs in this process: by object
+// path with GNOME's extension ("gnome-shell"), which reads an item
+// registered by name through a second lookup that our quick answers can
+// overtake, so that it drops the item; by service name elsewhere.
+[[nodiscard]] StatusNotifierItem::Registration registrationFor(const QString& processName);
+
 // Whether the panel whose watcher runs in this process draws nothing of a
 // StatusNotifierItem but its label, so that the plain tray icon must stand
 // in: "mate-panel" and MATE's "notification-area-applet".
 [[nodiscard]] bool drawsNoItemIcon(const QString& processName);
 
 // The item a desktop shows best: a StatusNotifierItem while the bus has a
-// watcher, and the item made by `fallback` (the system tray icon, which
+// watcher (registered once the watcher's process is known, as
+// registrationFor says), and the item made by `fallback` (the system tray icon, which
 // reaches XEmbed trays) while there is none, the watcher refuses ours or
 // keeps dropping it, or the watcher's panel draws no icon for it
 // (drawsNoItemIcon); the context then still names that watcher's process.
