@@ -84,9 +84,10 @@ struct ThemedIcon {
 // for it, once for each panel: "Tray host: waybar over StatusNotifierItem,
 // badge: pill", or "Tray host: mate-panel over the system tray icon, badge:
 // square" where the plain icon stands in on a panel with a watcher; what
-// the item itself has to say (StatusItem::logLine) goes there too. A change of the application palette (light and dark), or
-// news of the panel or the desktop's colour scheme, redraws at once. Destruction
-// removes the item from the tray.
+// the item itself has to say (StatusItem::logLine) goes there too. A change
+// of the application palette (light and dark), or news of the panel or the
+// desktop's colour scheme, redraws at once. Destruction removes the item
+// from the tray.
 //
 // `makeItem` must return an item every time; `store` and `log` must outlive
 // this object. Main thread only; needs a QApplication.
