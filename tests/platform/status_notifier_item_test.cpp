@@ -766,19 +766,20 @@ TEST_F(StatusNotifierTest, RegistersByPathWithGnomeShell) {
     ASSERT_TRUE(waitForRegistrations(2));
     EXPECT_EQ(watcher_.registrations.back(), "/StatusNotifierItem");
 
-    (void)read("Status");
-    QTest::qWait(20);
-    counter_.names.clear();
-    counter_.arguments.clear();
+    const auto lastStatus = [&] {
+        const qsizetype at = counter_.names.lastIndexOf(QStringLiteral("NewStatus"));
+        return at < 0 ? QString() : counter_.arguments[at].value(0).toString();
+    };
     secondsToWakeUp(3 * 3600 - 1);
     item_->update();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return counter_.count(QStringLiteral("NewStatus")) == 1; }, 10000));
-    EXPECT_THAT(counter_.arguments[counter_.names.indexOf(QStringLiteral("NewStatus"))],
-                ElementsAre(QVariant(QStringLiteral("Passive"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastStatus() == "Passive"; }, 10000));
+    // Shown again, a new item on the same connection: the watcher still
+    // holds the old one's "Passive" until told otherwise.
     secondsToWakeUp(5 * 3600);
     item_->update();
     ASSERT_TRUE(waitForRegistrations(3));
     EXPECT_EQ(watcher_.registrations.back(), "/StatusNotifierItem");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastStatus() == "Active"; }, 10000));
     EXPECT_EQ(read("Status").toString(), "Active");
     EXPECT_EQ(fakes_.created(), 0);
 }

@@ -167,7 +167,6 @@ void StatusNotifierItem::setVisible(bool visible) {
         withdraw();
     } else if (exported_ && registration_) {
         announce();
-        emit NewStatus(status());
     }
 }
 
@@ -316,6 +315,11 @@ void StatusNotifierItem::registerWithWatcher() {
             qCDebug(trayLog) << "Plain tray icon: the watcher refused the item:" << finished->error().message();
             emit unavailable();
         } else {
+            // Such a watcher keeps what it last heard of our connection's
+            // item, a "Passive" from before we were hidden included.
+            if (registration_ == Registration::objectPath) {
+                emit NewStatus(status());
+            }
             checkListed();
         }
     });
