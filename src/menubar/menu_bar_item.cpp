@@ -72,9 +72,10 @@ std::string visibilitySummary(bool onlyWhenCounting, const Countdown& countdown)
 // Panels that scale images themselves get the picture at their common
 // heights, plain and dense; they pick the nearer one.
 constexpr std::array<int, 2> kPanelImageHeights{22, 44};
-// Square cells come in more sizes: GNOME's 16, trayer's 24, xfce's 32 and
-// 48 besides; a square drawn at the size shown beats one scaled to it.
-constexpr std::array<int, 6> kSquareImageSizes{16, 22, 24, 32, 44, 48};
+// Square cells come in more sizes: GNOME's 16, xfce's sntray 18, trayer's
+// 24, xfce's 32 and 48 besides; a square drawn at the size shown beats one
+// scaled to it.
+constexpr std::array<int, 7> kSquareImageSizes{16, 18, 22, 24, 32, 44, 48};
 
 // On panels whose colour is unknown the moon is light with a dark rim, as
 // most panels are dark; a desktop that prefers light turns it round.
@@ -208,6 +209,7 @@ std::unique_ptr<StatusItem> MenuBarItem::makeStatusItem() {
     std::unique_ptr<StatusItem> item = makeItem_();
     // News of the panel may change the form, and of the colour scheme the moon.
     connect(item.get(), &StatusItem::contextChanged, this, &MenuBarItem::redrawForPalette);
+    connect(item.get(), &StatusItem::logLine, this, [this](const QString& line) { log_.log(line.toStdString()); });
     if (!item->isVisible()) {
         log_.log("The item was created hidden, showing it");
         item->setVisible(true);
@@ -387,7 +389,11 @@ void MenuBarItem::draw(const std::variant<Symbol, Badge>& content, BadgeForm for
 void MenuBarItem::logHost(const TrayContext& context, BadgeForm form, bool chosenBySetting) {
     QString host;
     QString key;
-    if (context.kind == TrayContext::Kind::systemTray) {
+    if (context.kind == TrayContext::Kind::systemTray && context.process && !context.process->isEmpty()) {
+        // A panel with a watcher that draws the plain icon better than ours.
+        host = *context.process + QStringLiteral(" over the system tray icon");
+        key = QStringLiteral("system tray ") + context.watcher;
+    } else if (context.kind == TrayContext::Kind::systemTray) {
         host = QStringLiteral("the system tray (XEmbed)");
         key = QStringLiteral("system tray");
     } else if (context.kind == TrayContext::Kind::statusNotifier && context.process) {

@@ -82,9 +82,12 @@ struct ThemedIcon {
 // badge, or the badge's form (chooseBadgeForm) changed. Every change of
 // what is shown goes to the log, and so does the panel with the form chosen
 // for it, once for each panel: "Tray host: waybar over StatusNotifierItem,
-// badge: pill". A change of the application palette (light and dark), or
-// news of the panel or the desktop's colour scheme, redraws at once. Destruction
-// removes the item from the tray.
+// badge: pill", or "Tray host: mate-panel over the system tray icon, badge:
+// square" where the plain icon stands in on a panel with a watcher; what
+// the item itself has to say (StatusItem::logLine) goes there too. A change
+// of the application palette (light and dark), or news of the panel or the
+// desktop's colour scheme, redraws at once. Destruction removes the item
+// from the tray.
 //
 // `makeItem` must return an item every time; `store` and `log` must outlive
 // this object. Main thread only; needs a QApplication.

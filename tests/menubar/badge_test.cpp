@@ -232,6 +232,7 @@ INSTANTIATE_TEST_SUITE_P(, SquareLayoutTable,
                                            SquareCase{"05:03", 44, {"05", "03"}, 16},
                                            SquareCase{"18:47", 24, {"18", "47"}, 8},
                                            SquareCase{"05:03", 16, {"05", "03"}, 5},
+                                           SquareCase{"05:03", 18, {"05", "03"}, 6.5},
                                            SquareCase{"100:05", 22, {"100", "05"}, 6},
                                            SquareCase{"12", 22, {"12"}, 8}));
 

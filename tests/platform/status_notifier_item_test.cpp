@@ -27,6 +27,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -101,9 +103,12 @@ class PeerWatcher final : public QObject {
 public:
     QStringList registrations;  // service names, in order
     QStringList senders;        // unique names of the callers
+    QStringList listed;         // what RegisteredStatusNotifierItems says
     bool refuse = false;
+    // Registrations still to be lost silently: answered, yet never listed.
+    int dropsLeft = 0;
 
-    [[nodiscard]] QStringList registeredItems() const { return registrations; }
+    [[nodiscard]] QStringList registeredItems() const { return listed; }
     [[nodiscard]] bool hostRegistered() const { return true; }
     [[nodiscard]] int protocolVersion() const { return 0; }
 
@@ -117,6 +122,14 @@ public slots:
         }
         registrations.append(service);
         senders.append(message.service());
+        if (dropsLeft > 0) {
+            --dropsLeft;
+        } else if (service.startsWith(u'/')) {
+            // Given a path, the caller is the item; listed as GNOME's extension lists it.
+            listed.append(message.service() + u'@' + service);
+        } else {
+            listed.append(service);
+        }
     }
     void RegisterStatusNotifierHost(const QString& /*service*/) {}
 
@@ -283,6 +296,8 @@ TEST_F(StatusNotifierTest, RegistersAndExportsTheCountdown) {
     EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "05:02");
     EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabelGuide")).toString(), "00:00");
     EXPECT_EQ(itemValue<DBusToolTip>(QStringLiteral("ToolTip")).title, "05:02 until wake up");
+    EXPECT_EQ(itemProperty(QStringLiteral("IconAccessibleDesc")).toString(), "05:02 until wake up");
+    EXPECT_EQ(itemProperty(QStringLiteral("AttentionAccessibleDesc")).toString(), "05:02 until wake up");
     // Counting down, the images alone: no themed icon to draw instead.
     EXPECT_EQ(itemProperty(QStringLiteral("IconName")).toString(), "");
 
@@ -308,7 +323,7 @@ TEST_F(StatusNotifierTest, RegistersAndExportsTheCountdown) {
         EXPECT_EQ(qAlpha(image.pixel(0, mid)), 255) << pixmap.height;
         EXPECT_LT(qAlpha(image.pixel(0, 0)), 64) << pixmap.height;
     }
-    EXPECT_THAT(sizes, ElementsAre(16, 22, 24, 32, 44, 48));
+    EXPECT_THAT(sizes, ElementsAre(16, 18, 22, 24, 32, 44, 48));
 }
 
 // Asked for by the setting, the pill: as tall as each image and far wider.
@@ -706,6 +721,165 @@ TEST_F(StatusNotifierTest, FallsBackWhenTheWatcherRefuses) {
     EXPECT_TRUE(std::any_of(trayDebugLines.begin(), trayDebugLines.end(), [](const QString& line) {
         return line.startsWith(QStringLiteral("Plain tray icon: the watcher refused the item"));
     })) << trayDebugLines.join(QLatin1Char('\n')).toStdString();
+}
+
+// GNOME's extension now and then loses an item while reading it, a moment
+// after listing it, and says so with StatusNotifierItemUnregistered; other
+// watchers may name the item by its unique name and path, or just not list
+// it. Whichever, the item registers again, once, and says so in the log once.
+TEST_F(StatusNotifierTest, RegistersAgainWhenTheWatcherDropsTheItem) {
+    enum class Drop { silently, signalledByServiceName, signalledByUniqueNameAndPath };
+    for (const Drop drop : {Drop::silently, Drop::signalledByServiceName, Drop::signalledByUniqueNameAndPath}) {
+        SCOPED_TRACE(static_cast<int>(drop));
+        watcher_.registrations.clear();
+        watcher_.senders.clear();
+        watcher_.listed.clear();
+        watcher_.dropsLeft = drop == Drop::silently ? 1 : 0;
+        log_.entries.clear();
+        startWatcher();
+        secondsToWakeUp(5 * 3600 + 2 * 60 + 30);
+        start();
+        ASSERT_TRUE(waitForRegistrations(1));
+        if (drop != Drop::silently) {
+            drain();
+            watcher_.listed.clear();
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+                                                             QStringLiteral("StatusNotifierItemUnregistered"));
+            signal << (drop == Drop::signalledByServiceName
+                           ? watcher_.registrations.front()
+                           : watcher_.senders.front() + QStringLiteral("/StatusNotifierItem"));
+            ASSERT_TRUE(peer_.send(signal));
+        }
+        ASSERT_TRUE(waitForRegistrations(2));
+        EXPECT_EQ(watcher_.registrations[1], watcher_.registrations[0]);
+        EXPECT_THAT(watcher_.listed, ElementsAre(watcher_.registrations[0]));
+        EXPECT_TRUE(onBus(watcher_.registrations[0]));
+        EXPECT_EQ(itemProperty(QStringLiteral("XAyatanaLabel")).toString(), "05:02");
+        // Listed now: no third registration, and the plain icon never came.
+        QTest::qWait(1500);
+        EXPECT_EQ(watcher_.registrations.size(), 2);
+        EXPECT_EQ(fakes_.created(), 0);
+        EXPECT_EQ(log_.count("The panel dropped the tray item; registering it again"), 1);
+        item_.reset();
+        stopWatcher();
+    }
+}
+
+// A watcher that loses the item every time gets a few tries, not a loop,
+// and then the plain tray icon stands in.
+TEST_F(StatusNotifierTest, GivesUpOnAWatcherThatKeepsDroppingTheItem) {
+    watcher_.dropsLeft = 1000;
+    startWatcher();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes_.current() != nullptr; }, 20000));
+    const qsizetype tries = watcher_.registrations.size();
+    EXPECT_EQ(tries, 5);
+    QTest::qWait(1500);
+    EXPECT_EQ(watcher_.registrations.size(), tries);
+    EXPECT_FALSE(onBus(watcher_.registrations.front()));
+    EXPECT_EQ(log_.count("The panel dropped the tray item; registering it again"), 1);
+    EXPECT_EQ(log_.count("The panel kept dropping the tray item; showing the plain tray icon instead"), 1);
+    EXPECT_EQ(fakes_.current()->accessibilityLabel, "Dawnlet");
+}
+
+TEST(RegistrationRetryDelay, DoublesFromWellUnderTwoSecondsForAFewTries) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(registrationRetryDelay(0), milliseconds{250});
+    EXPECT_EQ(registrationRetryDelay(1), milliseconds{500});
+    EXPECT_EQ(registrationRetryDelay(3), milliseconds{2000});
+    EXPECT_EQ(registrationRetryDelay(4), std::nullopt);
+    EXPECT_EQ(registrationRetryDelay(-1), std::nullopt);
+}
+
+// For a test, this very program, which keeps the test's watcher, goes by a
+// panel's name: the main thread's, which the bus's pid leads to.
+class PanelName {
+public:
+    explicit PanelName(const char* name) {
+        EXPECT_EQ(prctl(PR_GET_NAME, saved_), 0);
+        EXPECT_EQ(prctl(PR_SET_NAME, name), 0);
+    }
+    ~PanelName() { prctl(PR_SET_NAME, saved_); }
+    PanelName(const PanelName&) = delete;
+    PanelName& operator=(const PanelName&) = delete;
+
+private:
+    char saved_[16] = {};
+};
+
+// MATE's notification area draws an item's label but none of its icons:
+// there the plain tray icon stands in from the start, and the log names the
+// panel.
+TEST_F(StatusNotifierTest, ThePlainIconStandsInWhereThePanelDrawsNoItemIcon) {
+    const PanelName panel("mate-panel");
+    startWatcher();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes_.current() != nullptr; }, 10000));
+    QTest::qWait(100);
+    EXPECT_TRUE(watcher_.registrations.isEmpty()) << "the panel would have shown an empty cell";
+    EXPECT_FALSE(switching().usesStatusNotifier());
+    EXPECT_EQ(switching().context().kind, TrayContext::Kind::systemTray);
+    EXPECT_THAT(log_.lines(), Contains("Tray host: mate-panel over the system tray icon, badge: square"));
+
+    // The panel goes: an XEmbed tray may be all there is now, as the plain
+    // icon itself tells.
+    fakes_.current()->trayContext =
+        TrayContext{.kind = TrayContext::Kind::systemTray, .watcher = {}, .process = QString(), .scheme = {}};
+    stopWatcher();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return log_.countStartingWith("Tray host: the system tray (XEmbed), badge: square") == 1; }, 10000));
+    EXPECT_EQ(fakes_.created(), 1);
+
+    for (const char* host : {"mate-panel", "notification-area-applet"}) {
+        EXPECT_TRUE(drawsNoItemIcon(QString::fromLatin1(host))) << host;
+    }
+    for (const char* host : {"gnome-shell", "kded5", "xfce4-panel", "wrapper-2.0", "waybar", ""}) {
+        EXPECT_FALSE(drawsNoItemIcon(QString::fromLatin1(host))) << host;
+    }
+}
+
+// GNOME's extension gets the item's object path, and so reads it from our
+// connection without looking the name up; it hears of hiding as a status
+// (the name going tells it nothing), and names the item by connection and
+// path when it drops it.
+TEST_F(StatusNotifierTest, RegistersByPathWithGnomeShell) {
+    const PanelName panel("gnome-shell");
+    store_.setText("showMenu", "counting");
+    startWatcher();
+    secondsToWakeUp(5 * 3600 + 2 * 60 + 30);
+    start();
+    ASSERT_TRUE(waitForRegistrations(1));
+    EXPECT_EQ(watcher_.registrations.front(), "/StatusNotifierItem");
+    const QString connection = watcher_.senders.front();
+    const auto read = [&](const char* name) {
+        return property(connection, QStringLiteral("/StatusNotifierItem"), kItemInterface, QString::fromLatin1(name));
+    };
+    EXPECT_EQ(read("IconAccessibleDesc").toString(), "05:02 until wake up");
+    EXPECT_THAT(log_.lines(), Contains("Tray host: gnome-shell over StatusNotifierItem, badge: square with label"));
+
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+                                                     QStringLiteral("StatusNotifierItemUnregistered"));
+    signal << connection + QStringLiteral("@/StatusNotifierItem");
+    ASSERT_TRUE(peer_.send(signal));
+    ASSERT_TRUE(waitForRegistrations(2));
+    EXPECT_EQ(watcher_.registrations.back(), "/StatusNotifierItem");
+
+    const auto lastStatus = [&] {
+        const qsizetype at = counter_.names.lastIndexOf(QStringLiteral("NewStatus"));
+        return at < 0 ? QString() : counter_.arguments[at].value(0).toString();
+    };
+    secondsToWakeUp(3 * 3600 - 1);
+    item_->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastStatus() == "Passive"; }, 10000));
+    // Shown again, a new item on the same connection: the watcher still
+    // holds the old one's "Passive" until told otherwise.
+    secondsToWakeUp(5 * 3600);
+    item_->update();
+    ASSERT_TRUE(waitForRegistrations(3));
+    EXPECT_EQ(watcher_.registrations.back(), "/StatusNotifierItem");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastStatus() == "Active"; }, 10000));
+    EXPECT_EQ(read("Status").toString(), "Active");
+    EXPECT_EQ(fakes_.created(), 0);
 }
 
 TEST_F(StatusNotifierTest, AHiddenItemLeavesTheBus) {

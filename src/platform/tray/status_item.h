@@ -82,6 +82,10 @@ public:
 
 signals:
     void contextChanged();
+    // A line for the program's log about how the panel treats the item,
+    // e.g. "The panel dropped the tray item; registering it again"; rare
+    // by contract, never once a tick.
+    void logLine(const QString& line);
 
 protected:
     StatusItem() = default;

@@ -1,5 +1,7 @@
 #include "platform/tray/dbus/status_notifier_item.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDBusVariant>
@@ -36,6 +38,12 @@ int nextItemNumber() {
 }
 
 const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+// A watcher that keeps the item this long has taken it for good; a later
+// drop is news, not the same fault again.
+constexpr int kSettledMs = 60 * 1000;
+constexpr int kRetries = 4;
+constexpr std::chrono::milliseconds kFirstRetry{250};
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
@@ -86,17 +94,30 @@ DBusImageList dbusImages(const QList<QImage>& images) {
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity)
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity,
+                                       std::optional<Registration> registration)
     : bus_(std::move(bus)),
       identity_(std::move(identity)),
       serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                        .arg(QCoreApplication::applicationPid())
-                       .arg(nextItemNumber())) {
+                       .arg(nextItemNumber())),
+      registration_(registration) {
     registerDBusTrayTypes();
     // Owned by the item as its child; it is what the bus sees at kItemPath.
     new StatusNotifierItemAdaptor(this);
     watcher_ = std::make_unique<StatusNotifierWatcherProxy>(QString::fromLatin1(kStatusNotifierWatcherService),
                                                             kWatcherPath, bus_);
+    // Listening before the first registration: GNOME's extension may drop
+    // the item before it even answers the call.
+    connect(watcher_.get(), &StatusNotifierWatcherProxy::StatusNotifierItemUnregistered, this,
+            &StatusNotifierItem::watcherDropped);
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &StatusNotifierItem::registerWithWatcher);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettledMs);
+    connect(settle_, &QTimer::timeout, this, [this] { retries_ = 0; });
     menu_ = std::make_unique<DBusMenuExporter>(bus_, kMenuPath);
     const bool exported = bus_.isConnected() && menu_->isExported() &&
                           bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
@@ -107,13 +128,27 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, StatusNotifierIdenti
             qCDebug(trayLog) << "Plain tray icon:" << (bus_.isConnected() ? "the item could not be exported"
                                                                            : "no session bus");
             emit unavailable();
-        } else if (visible_) {
-            announce();
+        } else {
+            exported_ = true;
+            if (visible_ && registration_) {
+                announce();
+            }
         }
     });
 }
 
+void StatusNotifierItem::registerAs(Registration registration) {
+    const bool first = !registration_;
+    registration_ = registration;
+    if (first && exported_ && visible_) {
+        announce();
+    }
+}
+
 StatusNotifierItem::~StatusNotifierItem() {
+    if (announced_ && registration_ == Registration::objectPath) {
+        emit NewStatus(QStringLiteral("Passive"));
+    }
     withdraw();
     bus_.unregisterObject(kItemPath);
 }
@@ -123,10 +158,15 @@ void StatusNotifierItem::setVisible(bool visible) {
         return;
     }
     visible_ = visible;
-    if (visible) {
-        announce();
-    } else {
+    // A watcher that knows the item by its connection rather than its name
+    // (registered by path) does not see it go with the name; this it hears.
+    if (announced_) {
+        emit NewStatus(status());
+    }
+    if (!visible) {
         withdraw();
+    } else if (exported_ && registration_) {
+        announce();
     }
 }
 
@@ -255,6 +295,8 @@ void StatusNotifierItem::withdraw() {
     // Watchers forget an item whose name goes; there is no call to leave.
     if (announced_) {
         announced_ = false;
+        retry_->stop();
+        settle_->stop();
         bus_.unregisterService(serviceName_);
     }
 }
@@ -264,14 +306,107 @@ void StatusNotifierItem::registerWithWatcher() {
         return;
     }
     // Never wait on a panel: it may be busy, or be us in a test.
-    auto* pending = new QDBusPendingCallWatcher(watcher_->RegisterStatusNotifierItem(serviceName_), this);
+    auto* pending = new QDBusPendingCallWatcher(
+        watcher_->RegisterStatusNotifierItem(registration_ == Registration::objectPath ? kItemPath : serviceName_),
+        this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         if (finished->isError()) {
             qCDebug(trayLog) << "Plain tray icon: the watcher refused the item:" << finished->error().message();
             emit unavailable();
+        } else {
+            // Such a watcher keeps what it last heard of our connection's
+            // item, a "Passive" from before we were hidden included.
+            if (registration_ == Registration::objectPath) {
+                emit NewStatus(status());
+            }
+            checkListed();
         }
     });
+}
+
+bool StatusNotifierItem::isOurs(const QString& entry) const {
+    for (const QString& name : {serviceName_, bus_.baseService()}) {
+        if (!name.isEmpty() && entry.startsWith(name) &&
+            (entry.size() == name.size() || entry.at(name.size()) == u'/' || entry.at(name.size()) == u'@')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StatusNotifierItem::checkListed() {
+    // A watcher may answer the call and still have lost the item: GNOME's
+    // extension fails to read it now and then, and says so only in its log.
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kStatusNotifierWatcherService),
+                                                       kWatcherPath, kPropertiesInterface, QStringLiteral("Get"));
+    call << QString::fromLatin1(kStatusNotifierWatcherService) << QStringLiteral("RegisteredStatusNotifierItems");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        // Without an answer nothing is known; a retry would be a guess.
+        if (!announced_ || reply.type() != QDBusMessage::ReplyMessage) {
+            return;
+        }
+        const QStringList items =
+            qdbus_cast<QStringList>(reply.arguments().value(0).value<QDBusVariant>().variant());
+        if (std::any_of(items.begin(), items.end(), [this](const QString& entry) { return isOurs(entry); })) {
+            if (!retry_->isActive()) {
+                settle_->start();
+            }
+        } else {
+            qCDebug(trayLog) << "The watcher does not list the item";
+            registerAgain();
+        }
+    });
+}
+
+void StatusNotifierItem::watcherDropped(const QString& entry) {
+    if (announced_ && isOurs(entry)) {
+        qCDebug(trayLog) << "The watcher dropped the item";
+        registerAgain();
+    }
+}
+
+void StatusNotifierItem::registerAgain() {
+    settle_->stop();
+    if (retry_->isActive()) {
+        return;
+    }
+    const std::optional<std::chrono::milliseconds> delay = registrationRetryDelay(retries_);
+    if (!delay) {
+        qCDebug(trayLog) << "Plain tray icon: the watcher keeps dropping the item";
+        emit logLine(QStringLiteral("The panel kept dropping the tray item; showing the plain tray icon instead"));
+        emit unavailable();
+        return;
+    }
+    if (!dropLogged_) {
+        dropLogged_ = true;
+        emit logLine(QStringLiteral("The panel dropped the tray item; registering it again"));
+    }
+    ++retries_;
+    retry_->start(*delay);
+}
+
+std::optional<std::chrono::milliseconds> registrationRetryDelay(int retry) {
+    if (retry < 0 || retry >= kRetries) {
+        return std::nullopt;
+    }
+    return kFirstRetry * (1 << retry);
+}
+
+StatusNotifierItem::Registration registrationFor(const QString& processName) {
+    // Given a name, GNOME's extension asks the bus for its owner while it
+    // reads the item, and when our answers come back first it drops the
+    // item (8 launches in 20); given the path, it takes the caller as the
+    // owner and asks nothing (none in 20).
+    return processName == QLatin1String("gnome-shell") ? StatusNotifierItem::Registration::objectPath
+                                                       : StatusNotifierItem::Registration::serviceName;
+}
+
+bool drawsNoItemIcon(const QString& processName) {
+    return processName == QLatin1String("mate-panel") || processName == QLatin1String("notification-area-applet");
 }
 
 SwitchingStatusItem::SwitchingStatusItem(QDBusConnection bus, StatusNotifierIdentity identity,
@@ -356,6 +491,13 @@ std::optional<QRect> SwitchingStatusItem::geometry() const {
 
 TrayContext SwitchingStatusItem::context() const {
     TrayContext context = notifier_ ? watcherContext_ : current_->context();
+    if (!notifier_ && watcherContext_.process) {
+        // The plain icon stands in on a panel that has a watcher; the owner
+        // hears which.
+        context.kind = TrayContext::Kind::systemTray;
+        context.watcher = watcherContext_.watcher;
+        context.process = watcherContext_.process;
+    }
     context.scheme = scheme_;
     return context;
 }
@@ -385,6 +527,12 @@ void SwitchingStatusItem::identifyWatcher(const QString& owner) {
         qCDebug(trayLog) << "The watcher" << owner << "belongs to"
                          << (watcherContext_.process->isEmpty() ? QStringLiteral("an unknown process")
                                                                 : *watcherContext_.process);
+        if (drawsNoItemIcon(*watcherContext_.process)) {
+            qCDebug(trayLog) << "Plain tray icon: this panel draws no icon for a StatusNotifierItem";
+            useFallback(watcherContext_);
+            return;
+        }
+        notifier_->registerAs(registrationFor(*watcherContext_.process));
         emit contextChanged();
     });
 }
@@ -423,6 +571,9 @@ void SwitchingStatusItem::watcherChanged(const QString& /*service*/, const QStri
         if (notifier_) {
             qCDebug(trayLog) << "Plain tray icon: the watcher left the bus";
             useFallback();
+        } else if (watcherContext_.process) {
+            watcherContext_ = {};
+            emit contextChanged();
         }
     } else if (notifier_) {
         // A new watcher in the same instant: it knows nothing of us yet.
@@ -435,7 +586,9 @@ void SwitchingStatusItem::watcherChanged(const QString& /*service*/, const QStri
 }
 
 void SwitchingStatusItem::useNotifier() {
-    auto item = std::make_unique<StatusNotifierItem>(bus_, identity_);
+    // Registered once the watcher is known: some panels are better served
+    // by the plain icon, and GNOME's extension by a registration by path.
+    auto item = std::make_unique<StatusNotifierItem>(bus_, identity_, std::nullopt);
     notifier_ = item.get();
     // Queued: the item reports from inside its own reply handling, and is
     // replaced here.
@@ -449,9 +602,9 @@ void SwitchingStatusItem::useNotifier() {
     install(std::move(item));
 }
 
-void SwitchingStatusItem::useFallback() {
+void SwitchingStatusItem::useFallback(const TrayContext& host) {
     notifier_ = nullptr;
-    watcherContext_ = {};
+    watcherContext_ = host;
     install(fallback_());
     emit contextChanged();
 }
@@ -474,6 +627,7 @@ void SwitchingStatusItem::install(std::unique_ptr<StatusItem> item) {
         item->setAccessibilityLabel(accessibilityLabel_);
     }
     item->setMenu(menu_.data());
+    connect(item.get(), &StatusItem::logLine, this, &StatusItem::logLine);
     if (item->isVisible() != visible_) {
         item->setVisible(visible_);
     }

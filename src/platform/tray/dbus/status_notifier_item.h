@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -8,6 +10,7 @@
 #include <QDBusVariant>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "platform/tray/dbus/dbus_tray_types.h"
 #include "platform/tray/status_item.h"
@@ -37,12 +40,22 @@ struct StatusNotifierIdentity {
 // Hosts pick among the panel images (`setPanelImages`; the screen image when
 // none were given), each sent at its own size; the label is exported as the
 // "XAyatanaLabel" that some hosts show beside the image; the accessibility
-// label is the tooltip's title. Signals go out only for a real change.
+// label is the tooltip's title, and "IconAccessibleDesc" and
+// "AttentionAccessibleDesc" too. Signals go out only for a real change.
 //
 // Hidden, the item gives up its service name, so that no host shows it, not
-// even in an overflow of passive items; shown again, it registers anew.
+// even in an overflow of passive items, and turns "Passive" for a watcher
+// that knows it by its connection; shown again, it registers anew.
 // A new item announces itself from the event loop, so that what its owner
 // sets right after making it is there when the first host asks.
+//
+// Registered, it stays so: when the watcher signals that it dropped the
+// item, or its "RegisteredStatusNotifierItems" lacks the item once the
+// registration was answered, the item registers again after
+// registrationRetryDelay (a few tries, the first well within 2 s). A watcher
+// that drops it every time gets no more tries, and the item reports itself
+// unavailable; tries are counted afresh once the item has stayed listed for
+// a minute. The first drop per item goes to `logLine`.
 //
 // The item has no geometry: hosts do not tell where they draw it. Main
 // thread only; needs a QApplication for the menu.
@@ -65,11 +78,21 @@ class StatusNotifierItem final : public StatusItem {
     Q_PROPERTY(dawnlet::DBusToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
+    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ accessibleDescription)
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
 public:
-    StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity);
+    // How the item names itself to the watcher: by its service name, or by
+    // its object path ("/StatusNotifierItem"), leaving the watcher to take
+    // our connection's unique name.
+    enum class Registration { serviceName, objectPath };
+
+    // Without a `registration` the item is exported but waits for
+    // registerAs before it takes its name and registers.
+    StatusNotifierItem(QDBusConnection bus, StatusNotifierIdentity identity,
+                       std::optional<Registration> registration = Registration::serviceName);
     ~StatusNotifierItem() override;
     StatusNotifierItem(const StatusNotifierItem&) = delete;
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -84,6 +107,10 @@ public:
     void setMenu(QMenu* menu) override;
     [[nodiscard]] std::optional<QRect> geometry() const override { return std::nullopt; }
 
+    // Registers this way from now on; the first call lets a waiting item
+    // announce itself.
+    void registerAs(Registration registration);
+
     // Registers with the watcher again, as a new watcher knows nothing of us.
     void registerWithWatcher();
 
@@ -95,6 +122,7 @@ public:
     [[nodiscard]] const QString& labelGuide() const { return guide_; }
     [[nodiscard]] const QString& iconName() const { return iconName_; }
     [[nodiscard]] const QString& iconThemePath() const { return iconThemePath_; }
+    [[nodiscard]] const QString& accessibleDescription() const { return toolTipTitle_; }
 
     // What hosts call. A click opens the menu, as everywhere else, at the
     // screen position given or at the pointer when that is far from it
@@ -109,15 +137,25 @@ public:
 
 signals:
     // The item could not be announced: no watcher answered, the watcher
-    // refused it, or the service name was taken.
+    // refused it, the service name was taken, or the watcher kept dropping
+    // it.
     void unavailable();
 
     // What hosts hear; each only for a real change while announced.
     void NewIcon();
     void NewToolTip();
+    void NewStatus(const QString& status);
     void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
+    // Whether the watcher's name for an item, as it lists or drops it, is
+    // ours: the service name or our unique name, alone or followed by the
+    // object path (":1.42/StatusNotifierItem", as GNOME's extension has it).
+    [[nodiscard]] bool isOurs(const QString& entry) const;
+    void watcherDropped(const QString& entry);
+    void checkListed();
+    void registerAgain();
+
     [[nodiscard]] static QString category() { return QStringLiteral("ApplicationStatus"); }
     [[nodiscard]] QString id() const { return identity_.id; }
     [[nodiscard]] QString title() const { return identity_.title; }
@@ -133,6 +171,9 @@ private:
     QDBusConnection bus_;
     StatusNotifierIdentity identity_;
     QString serviceName_;
+    std::optional<Registration> registration_;
+    // On the bus, and past the constructor's turn of the event loop.
+    bool exported_ = false;
     std::unique_ptr<StatusNotifierWatcherProxy> watcher_;
     std::unique_ptr<DBusMenuExporter> menu_;
     QPointer<QMenu> qmenu_;
@@ -140,6 +181,12 @@ private:
     // The service name is ours: hosts may know us, and hear our signals.
     bool announced_ = false;
     bool iconChangePending_ = false;
+    // Registrations since the item last stayed listed; the retry timer runs
+    // while one is due, the settle timer while the item stays listed.
+    int retries_ = 0;
+    bool dropLogged_ = false;
+    QTimer* retry_ = nullptr;
+    QTimer* settle_ = nullptr;
     QImage image_;
     DBusImageList panelImages_;
     QString label_;
@@ -149,9 +196,28 @@ private:
     QString toolTipTitle_;
 };
 
+// How long the item waits before registering again after the watcher
+// dropped it for the `retry`th time in a row (0 first); nothing once the
+// tries are spent. 250 ms, then twice as long each time, four tries.
+[[nodiscard]] std::optional<std::chrono::milliseconds> registrationRetryDelay(int retry);
+
+// How to register with the watcher that runs in this process: by object
+// path with GNOME's extension ("gnome-shell"), which reads an item
+// registered by name through a second lookup that our quick answers can
+// overtake, so that it drops the item; by service name elsewhere.
+[[nodiscard]] StatusNotifierItem::Registration registrationFor(const QString& processName);
+
+// Whether the panel whose watcher runs in this process draws nothing of a
+// StatusNotifierItem but its label, so that the plain tray icon must stand
+// in: "mate-panel" and MATE's "notification-area-applet".
+[[nodiscard]] bool drawsNoItemIcon(const QString& processName);
+
 // The item a desktop shows best: a StatusNotifierItem while the bus has a
-// watcher, and the item made by `fallback` (the system tray icon, which
-// reaches XEmbed trays) while there is none or the watcher refuses ours.
+// watcher (registered once the watcher's process is known, as
+// registrationFor says), and the item made by `fallback` (the system tray icon, which
+// reaches XEmbed trays) while there is none, the watcher refuses ours or
+// keeps dropping it, or the watcher's panel draws no icon for it
+// (drawsNoItemIcon); the context then still names that watcher's process.
 // It switches at run time, as panels restart, keeping everything its owner
 // set (image, panel images, label, accessibility label, menu, visibility);
 // its owner sees one item throughout. Without a connected bus it is the
@@ -192,7 +258,8 @@ private:
     void readColourScheme();
     void setScheme(TrayContext::Scheme scheme);
     void useNotifier();
-    void useFallback();
+    // `host` is the watcher the plain icon stands in for, where there is one.
+    void useFallback(const TrayContext& host = {});
     void install(std::unique_ptr<StatusItem> item);
 
     QDBusConnection bus_;
