@@ -78,19 +78,24 @@ int main(int argc, char* argv[]) {
     // Closing the settings window leaves the program in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    DiagnosticLog log({.file = logFilePath()});
     std::unique_ptr<SingleInstance> instance;
     if (const auto folder = privateRuntimeFolder()) {
-        instance = std::make_unique<LocalSocketInstance>(QFile::decodeName(folder->c_str()), QString::fromUtf8(build::kAppId));
+        instance = std::make_unique<LocalSocketInstance>(QFile::decodeName(folder->c_str()), QString::fromUtf8(build::kAppId),
+                                                         log);
         switch (instance->claim()) {
         case SingleInstance::Claim::primary:
             break;
         case SingleInstance::Claim::forwarded:
+        case SingleInstance::Claim::unreachable:
             return 0;
         case SingleInstance::Claim::unavailable:
-            // Better two copies than none.
+            // Better two copies than none; the claim logged why.
             instance.reset();
             break;
         }
+    } else {
+        log.log("Can't make sure only one copy runs: no private runtime folder");
     }
 
     // The tray's symbol, drawn large, stands for the program in its windows.
@@ -99,7 +104,6 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 
     const std::unique_ptr<UnixQuitSignals> quitSignals = UnixQuitSignals::install();
-    DiagnosticLog log({.file = logFilePath()});
     // Copies that a write killed midway left behind hold nothing the files
     // themselves lack.
     for (const auto& file : {settingsFilePath(), windowStateFilePath(), reminderStateFilePath()}) {
