@@ -31,6 +31,7 @@
 #include "platform/session/single_instance.h"
 #include "platform/store/kept_schedules.h"
 #include "platform/store/qsettings_store.h"
+#include "platform/store/reminder_record.h"
 #include "platform/tray/dbus/status_notifier_item.h"
 #include "platform/tray/status_item.h"
 #include "settings/open_at_login.h"
@@ -133,8 +134,7 @@ int main(int argc, char* argv[]) {
                                            {.appName = QStringLiteral("Dawnlet"),
                                             .iconName = QString::fromUtf8(build::kAppId),
                                             .desktopEntry = QString::fromUtf8(build::kAppId)});
-    QSettingsStore reminderState(reminderStateFilePath(),
-                                 {.links = LinkPolicy::refuse, .writeFailed = logLine, .readRefused = logLine});
+    const ReminderFile reminderState(reminderStateFilePath());
     // Outlives the tray item, whose ticks it follows.
     WindDownReminder reminder(notifications, reminderState, log);
 

@@ -118,7 +118,7 @@ int run(const Options& options) {
     dawnlet::QSettingsStore store(dawnlet::settingsFilePath());
     // The tray notes there which wake-up it reminded of; read, never written.
     const std::filesystem::path reminderFile = dawnlet::reminderStateFilePath();
-    dawnlet::QSettingsStore reminderState(reminderFile);
+    const dawnlet::ReminderFile reminderState(reminderFile);
     dawnlet::ScheduleDecoder decoder;
     std::vector<dawnlet::WatchedFolder> watched = dawnlet::settingsAndZoneFolders(store.fileName());
     if (!reminderFile.empty()) {
@@ -132,14 +132,13 @@ int run(const Options& options) {
     bool first = true;
     while (true) {
         store.refresh();
-        reminderState.refresh();
         const dawnlet::StoredSettings settings = dawnlet::readStoredSettings(store);
         const dawnlet::Instant now = dawnlet::systemNow();
         const dawnlet::Calendar calendar = dawnlet::currentCalendar();
         // The JSON tooltip names the nearest wake-up even outside the window.
         const dawnlet::TickView tick = dawnlet::evaluateTick(settings, decoder.decode(settings.schedules, now, calendar),
                                                              now, calendar, options.json);
-        const auto view = dawnlet::evaluateStatus(settings, tick, dawnlet::remindedWakeUp(reminderState));
+        const auto view = dawnlet::evaluateStatus(settings, tick, reminderState.read().wakeUp);
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
             if (const int error = print((options.json ? view.jsonLine() : view.plainLine()) + "\n"); error != 0) {
