@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "build_info.h"
 #include "clock/tick.h"
+#include "clock/wind_down.h"
 #include "model/stored_schedules.h"
 #include "platform/folders/user_folders.h"
 #include "platform/store/qsettings_store.h"
@@ -138,7 +140,8 @@ int run(const Options& options) {
         // The JSON tooltip names the nearest wake-up even outside the window.
         const dawnlet::TickView tick = dawnlet::evaluateTick(settings, decoder.decode(settings.schedules, now, calendar),
                                                              now, calendar, options.json);
-        const auto view = dawnlet::evaluateStatus(settings, tick, reminderState.read().wakeUp);
+        const std::optional<dawnlet::Instant> reminded = reminderState.read().wakeUp;
+        const auto view = dawnlet::evaluateStatus(settings, tick, reminded);
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
             if (const int error = print((options.json ? view.jsonLine() : view.plainLine()) + "\n"); error != 0) {
@@ -151,7 +154,11 @@ int run(const Options& options) {
             first = false;
         }
         if (!options.watch) return 0;
-        if (!waiter.waitUntil(tick.nextChange) || stopRequested) return 0;
+        dawnlet::Instant wakeAt = tick.nextChange;
+        if (const auto deadline = dawnlet::windDownDeadline(settings, tick.wakeUps, now, reminded)) {
+            wakeAt = std::min(wakeAt, *deadline);
+        }
+        if (!waiter.waitUntil(wakeAt) || stopRequested) return 0;
     }
 }
 
