@@ -13,7 +13,13 @@ QString windDownBody(std::int64_t secondsLeft, Instant wakeUp, const Calendar& c
     // which a wake-up never has.
     const QString format =
         locale.language() == QLocale::C ? QStringLiteral("HH:mm") : locale.timeFormat(QLocale::ShortFormat);
-    const QString clockTime = locale.toString(QTime(static_cast<int>(wall.hour), static_cast<int>(wall.minute)), format);
+    QString clockTime = locale.toString(QTime(static_cast<int>(wall.hour), static_cast<int>(wall.minute)), format);
+    // The sentence stays Latin with Latin digits; a time in a right-to-left
+    // script or other digits, left bare in it, would be reordered with its
+    // neighbours by the bidirectional algorithm.
+    if (locale.textDirection() == Qt::RightToLeft || locale.zeroDigit() != QLatin1String("0")) {
+        clockTime = QChar(0x2068) + clockTime + QChar(0x2069);  // first strong isolate ... pop
+    }
     return QStringLiteral("Next wake up in %1:%2, at %3")
         .arg(secondsLeft / 3600)
         .arg((secondsLeft % 3600) / 60, 2, 10, QLatin1Char('0'))

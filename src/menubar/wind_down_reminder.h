@@ -26,7 +26,10 @@ inline constexpr std::string_view kWindDownActionLabel = "Settings\u2026";
 // "Next wake up in 8:00, at 07:00": the hours and minutes left (whole
 // minutes, no leading zero on the hours) and the wake-up's wall-clock time
 // in `calendar`'s zone, in the short time format of the default QLocale
-// (the user's: "7:00 AM" in en_US; "07:00" without a locale).
+// (the user's: "7:00 AM" in en_US; "07:00" without a locale). A time in a
+// locale written right to left or with other digits than 0-9 is set apart
+// by U+2068 and U+2069 (first strong isolate, pop directional isolate), as
+// the rest of the sentence is Latin: "Next wake up in 8:00, at \u2068٧:٠٠ ص\u2069".
 [[nodiscard]] QString windDownBody(std::int64_t secondsLeft, Instant wakeUp, const Calendar& calendar);
 
 // Sends the wind-down reminder when checkWindDown finds it due, once per

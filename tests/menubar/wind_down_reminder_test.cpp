@@ -257,6 +257,12 @@ TEST(WindDownBody, HoursMinutesAndTheUsersClock) {
                 ::testing::AllOf(::testing::StartsWith("Next wake up in 8:00, at 7:00"), HasSubstr("AM")));
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(windDownBody(8 * 3600, wakeUp, berlin), QStringLiteral("Next wake up in 8:00, at 07:00"));
+    // Arabic-Indic digits and a right-to-left time, set apart from the Latin text.
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    const QString arabic = windDownBody(8 * 3600, wakeUp, berlin);
+    EXPECT_TRUE(arabic.startsWith(QStringLiteral("Next wake up in 8:00, at \u2068"))) << arabic.toStdString();
+    EXPECT_TRUE(arabic.endsWith(QChar(0x2069))) << arabic.toStdString();
+    EXPECT_TRUE(arabic.contains(QChar(0x0667))) << arabic.toStdString();  // ٧
     QLocale::setDefault(before);
 }
 
