@@ -75,7 +75,10 @@ void WindDownReminder::check(const StoredSettings& settings, const std::vector<I
     const bool first = !checked_;
     checked_ = true;
     const WindDownCheck reminder = checkWindDown(settings, wakeUps, now, reminded_);
-    if (reminder.status != WindDownStatus::due || sending_) return;
+    if (reminder.status != WindDownStatus::due) return;
+    // A server that never answers must not hold back the next wake-up's
+    // reminder for the rest of the run.
+    if (sending_ && *sending_ == *reminder.wakeUp) return;
     if (first && recordUnread_) {
         // An earlier run may well have sent it and failed to note so.
         reminded_ = reminder.wakeUp;

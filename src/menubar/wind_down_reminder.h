@@ -35,9 +35,10 @@ inline constexpr std::string_view kWindDownActionLabel = "Settings\u2026";
 // Sends the wind-down reminder when checkWindDown finds it due, once per
 // wake-up, and keeps which one in `state` (the reminder's state file), so
 // that a restart inside the countdown does not send it again. Only a
-// reminder the desktop took counts as sent: while one is on its way no other
-// goes out, and one that no notification service took is tried again at a
-// later check, a minute on, while it is still due. What was sent is kept in
+// reminder the desktop took counts as sent: while one is on its way it is
+// not sent again (a later wake-up's still goes out), and one that no
+// notification service took is tried again at a later check, a minute on,
+// while it is still due. What was sent is kept in
 // memory whether or not the file could be written. A state file there that
 // can't be read (a link, FIFO, folder, no permission) leaves no telling
 // whether an earlier run reminded of the wake-up due at the first check, so

@@ -180,6 +180,13 @@ TEST_F(WindDownReminderTest, OneReminderOnItsWayAtATimeAndItsLateAnswerCounts) {
     QSignalSpy requests(reminder.get(), &WindDownReminder::settingsRequested);
     notifications.choose(QStringLiteral("settings"));
     EXPECT_EQ(requests.count(), 1);
+
+    // One that is never answered holds back no later wake-up's.
+    now = kCountdownStart + 24h;
+    scheduler->fire();
+    now += 24h;
+    scheduler->fire();
+    EXPECT_EQ(notifications.sent.size(), 3U);
 }
 
 // A state file that can't be kept: the reminder goes out once all the same,
