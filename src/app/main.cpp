@@ -31,6 +31,7 @@
 #include "platform/session/single_instance.h"
 #include "platform/store/kept_schedules.h"
 #include "platform/store/qsettings_store.h"
+#include "platform/store/reminder_record.h"
 #include "platform/tray/dbus/status_notifier_item.h"
 #include "platform/tray/status_item.h"
 #include "settings/open_at_login.h"
@@ -78,19 +79,24 @@ int main(int argc, char* argv[]) {
     // Closing the settings window leaves the program in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    DiagnosticLog log({.file = logFilePath()});
     std::unique_ptr<SingleInstance> instance;
     if (const auto folder = privateRuntimeFolder()) {
-        instance = std::make_unique<LocalSocketInstance>(QFile::decodeName(folder->c_str()), QString::fromUtf8(build::kAppId));
+        instance = std::make_unique<LocalSocketInstance>(QFile::decodeName(folder->c_str()), QString::fromUtf8(build::kAppId),
+                                                         log);
         switch (instance->claim()) {
         case SingleInstance::Claim::primary:
             break;
         case SingleInstance::Claim::forwarded:
+        case SingleInstance::Claim::unreachable:
             return 0;
         case SingleInstance::Claim::unavailable:
-            // Better two copies than none.
+            // Better two copies than none; the claim logged why.
             instance.reset();
             break;
         }
+    } else {
+        log.log("Can't make sure only one copy runs: no private runtime folder");
     }
 
     // The tray's symbol, drawn large, stands for the program in its windows.
@@ -99,7 +105,6 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 
     const std::unique_ptr<UnixQuitSignals> quitSignals = UnixQuitSignals::install();
-    DiagnosticLog log({.file = logFilePath()});
     // Copies that a write killed midway left behind hold nothing the files
     // themselves lack.
     for (const auto& file : {settingsFilePath(), windowStateFilePath(), reminderStateFilePath()}) {
@@ -131,10 +136,7 @@ int main(int argc, char* argv[]) {
                                            {.appName = QStringLiteral("Dawnlet"),
                                             .iconName = QString::fromUtf8(build::kAppId),
                                             .desktopEntry = QString::fromUtf8(build::kAppId)});
-    QSettingsStore reminderState(reminderStateFilePath(), {.links = LinkPolicy::refuse,
-                                                           .writeFailed = logLine,
-                                                           .readRefused = logLine,
-                                                           .maxBytes = kStateFileMaxBytes});
+    const ReminderFile reminderState(reminderStateFilePath());
     // Outlives the tray item, whose ticks it follows.
     WindDownReminder reminder(notifications, reminderState, log);
 

@@ -1,5 +1,7 @@
 #include "clock/wind_down.h"
 
+#include <algorithm>
+
 #include "clock/countdown.h"
 #include "clock/wake_up.h"
 
@@ -48,6 +50,20 @@ WindDownCheck checkWindDown(const StoredSettings& settings, const std::vector<In
         check.status = WindDownStatus::waiting;
     }
     return check;
+}
+
+std::optional<Instant> windDownDeadline(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
+                                        Instant now, std::optional<Instant> remindedWakeUp) {
+    const WindDownCheck check = checkWindDown(settings, wakeUps, now, remindedWakeUp);
+    if (check.status != WindDownStatus::due) return std::nullopt;
+    // Worked out from `now` rather than from the wake-up, as the bounds may
+    // be hand-edited to the ends of 64 bits: the grace's whole seconds still
+    // to go, plus the part second the truncated count hides.
+    const std::int64_t sinceStart = boundSeconds(countdownStartText(settings)) - check.secondsLeft;
+    const auto partSecond = (*check.wakeUp - now) - std::chrono::seconds(check.secondsLeft);
+    const Instant deadline = now + partSecond + std::chrono::seconds(kWindDownGrace.count() - 1 - sinceStart) +
+                             std::chrono::microseconds(1);
+    return std::max(deadline, now + std::chrono::microseconds(1));
 }
 
 }  // namespace dawnlet

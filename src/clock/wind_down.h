@@ -56,4 +56,14 @@ struct WindDownCheck {
 [[nodiscard]] WindDownCheck checkWindDown(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
                                           Instant now, std::optional<Instant> remindedWakeUp);
 
+// The first instant after `now` at which the passing of time alone turns
+// checkWindDown's `due` into `missed` (kWindDownGrace after the countdown's
+// start); nothing for any other status, whose changes come with the
+// countdown's own (nextDisplayChange plans those). A display of the
+// reminder's state plans it like any other change.
+//
+// Example: the case above at 23:05:00: 23:09:59.000001.
+[[nodiscard]] std::optional<Instant> windDownDeadline(const StoredSettings& settings, const std::vector<Instant>& wakeUps,
+                                                      Instant now, std::optional<Instant> remindedWakeUp);
+
 }  // namespace dawnlet

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -133,6 +134,16 @@ std::optional<std::string> replaceFileWhole(const std::filesystem::path& file, s
     return std::nullopt;
 }
 
+bool lainLongEnough(const struct stat& info) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto since = [](const timespec& time) {
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    };
+    const auto age = since(now) - since(info.st_mtim);
+    return age >= kLeftoverAge || age <= -kLeftoverAge;
+}
+
 int removeUnfinishedCopies(const std::filesystem::path& file) {
     const std::filesystem::path folder = file.parent_path();
     const std::string prefix = file.filename().string() + ".";
@@ -144,7 +155,8 @@ int removeUnfinishedCopies(const std::filesystem::path& file) {
         if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
         if (!looksRandom(name.substr(prefix.size()))) continue;
         struct stat info {};
-        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            !lainLongEnough(info)) {
             continue;
         }
         if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;

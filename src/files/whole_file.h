@@ -1,7 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <limits>
@@ -70,11 +72,19 @@ struct FileFailure {
 [[nodiscard]] std::optional<std::string> replaceFileWhole(const std::filesystem::path& file, std::string_view bytes,
                                                           LinkPolicy links);
 
+// How long a temporary copy must have lain unchanged before it counts as
+// left behind: a younger one may be another running copy's write in progress.
+inline constexpr std::chrono::seconds kLeftoverAge{60};
+
+// Whether the file `info` describes last changed kLeftoverAge or more from
+// now, before or after: a clock set back must not keep a copy for ever.
+[[nodiscard]] bool lainLongEnough(const struct stat& info);
+
 // Removes what replaceFileWhole (or an earlier writer with the same
 // "<file>.XXXXXX" naming) left behind when it was killed mid-write: regular
 // files in `file`'s folder named as `file` plus a dot and six random letters
-// and digits ("Dawnlet.conf.Ab12Cd", not "Dawnlet.conf.backup"). Gives how
-// many were removed.
+// and digits ("Dawnlet.conf.Ab12Cd", not "Dawnlet.conf.backup") that have
+// lain long enough (lainLongEnough). Gives how many were removed.
 int removeUnfinishedCopies(const std::filesystem::path& file);
 
 }  // namespace dawnlet

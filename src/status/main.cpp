@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "build_info.h"
 #include "clock/tick.h"
+#include "clock/wind_down.h"
 #include "model/stored_schedules.h"
 #include "platform/folders/user_folders.h"
 #include "platform/store/qsettings_store.h"
@@ -158,7 +160,7 @@ int run(const Options& options) {
     }
     // The tray notes there which wake-up it reminded of; read, never written.
     const std::filesystem::path reminderFile = dawnlet::reminderStateFilePath();
-    dawnlet::QSettingsStore reminderState(reminderFile, {.maxBytes = dawnlet::kStateFileMaxBytes});
+    const dawnlet::ReminderFile reminderState(reminderFile);
     dawnlet::ScheduleDecoder decoder;
     std::vector<dawnlet::WatchedFolder> watched = dawnlet::settingsAndZoneFolders(store.fileName());
     if (!reminderFile.empty()) {
@@ -172,14 +174,14 @@ int run(const Options& options) {
     bool first = true;
     while (true) {
         store.refresh();
-        reminderState.refresh();
         const dawnlet::StoredSettings settings = dawnlet::readStoredSettings(store);
         const dawnlet::Instant now = dawnlet::systemNow();
         const dawnlet::Calendar calendar = dawnlet::currentCalendar();
         // The JSON tooltip names the nearest wake-up even outside the window.
         const dawnlet::TickView tick = dawnlet::evaluateTick(settings, decoder.decode(settings.schedules, now, calendar),
                                                              now, calendar, options.json);
-        const auto view = dawnlet::evaluateStatus(settings, tick, dawnlet::remindedWakeUp(reminderState));
+        const std::optional<dawnlet::Instant> reminded = reminderState.read().wakeUp;
+        const auto view = dawnlet::evaluateStatus(settings, tick, reminded);
         const std::string key = view.displayKey(options.json);
         if (first || key != shown) {
             if (const int error = print((options.json ? view.jsonLine() : view.plainLine()) + "\n"); error != 0) {
@@ -192,7 +194,11 @@ int run(const Options& options) {
             first = false;
         }
         if (!options.watch) return 0;
-        if (!waiter.waitUntil(tick.nextChange) || stopRequested) return 0;
+        dawnlet::Instant wakeAt = tick.nextChange;
+        if (const auto deadline = dawnlet::windDownDeadline(settings, tick.wakeUps, now, reminded)) {
+            wakeAt = std::min(wakeAt, *deadline);
+        }
+        if (!waiter.waitUntil(wakeAt) || stopRequested) return 0;
     }
 }
 

@@ -90,6 +90,10 @@ std::optional<Calendar> Calendar::named(std::string_view zoneName) {
     return Calendar(zone);
 }
 
+Calendar Calendar::fixedOffset(std::chrono::seconds offset) {
+    return Calendar(absl::FixedTimeZone(static_cast<int>(offset.count())));
+}
+
 std::optional<Calendar> Calendar::fromZoneFile(const std::string& path) {
     if (!path.starts_with('/')) return std::nullopt;
     absl::TimeZone zone;

@@ -75,6 +75,11 @@ public:
     // of the same path's contents is not seen.
     [[nodiscard]] static std::optional<Calendar> fromZoneFile(const std::string& path);
 
+    // A zone `offset` ahead of UTC all year, as a POSIX TZ rule without
+    // summer time sets it ("IST-5:30" is 5 h 30 min ahead); its zoneName()
+    // is "Fixed/UTC+05:30:00".
+    [[nodiscard]] static Calendar fixedOffset(std::chrono::seconds offset);
+
     // "Europe/Berlin"; "UTC" for the fallback; the path for fromZoneFile.
     [[nodiscard]] std::string zoneName() const;
     // False when the rules came from a file without a zone name.

@@ -31,7 +31,62 @@ std::string trimmed(std::string text) {
     return text.substr(first, last - first + 1);
 }
 
+// Digits `text` begins with, as a number up to `most`, taken off its front.
+std::optional<int> number(std::string_view& text, int most) {
+    std::size_t length = 0;
+    int value = 0;
+    while (length < text.size() && length < 2 && text[length] >= '0' && text[length] <= '9') {
+        value = value * 10 + (text[length] - '0');
+        ++length;
+    }
+    if (length == 0 || value > most) return std::nullopt;
+    text.remove_prefix(length);
+    return value;
+}
+
 }  // namespace
+
+std::optional<std::chrono::seconds> posixStandardOffset(std::string_view rule) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::size_t name = 0;
+    if (rule.starts_with('<')) {
+        const std::size_t close = rule.find('>');
+        if (close == std::string_view::npos || close < 4) return std::nullopt;
+        for (const char c : rule.substr(1, close - 1)) {
+            if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-') return std::nullopt;
+        }
+        name = close + 1;
+    } else {
+        while (name < rule.size() && isLetter(rule[name])) ++name;
+        if (name < 3) return std::nullopt;
+    }
+    std::string_view offset = rule.substr(name);
+    int sign = 1;
+    if (offset.starts_with('+') || offset.starts_with('-')) {
+        sign = offset.front() == '-' ? -1 : 1;
+        offset.remove_prefix(1);
+    }
+    const std::optional<int> hours = number(offset, 24);
+    if (!hours) return std::nullopt;
+    int minutes = 0;
+    int seconds = 0;
+    if (offset.starts_with(':')) {
+        offset.remove_prefix(1);
+        const std::optional<int> value = number(offset, 59);
+        if (!value) return std::nullopt;
+        minutes = *value;
+        if (offset.starts_with(':')) {
+            offset.remove_prefix(1);
+            const std::optional<int> more = number(offset, 59);
+            if (!more) return std::nullopt;
+            seconds = *more;
+        }
+    }
+    // Anything after the offset is summer time, which this does not read.
+    if (!offset.empty()) return std::nullopt;
+    // POSIX counts west of Greenwich; the clock is that far behind UTC.
+    return std::chrono::seconds(-sign * (*hours * 3600 + minutes * 60 + seconds));
+}
 
 std::vector<std::string> hostZoneCandidates(const HostZoneSources& sources) {
     std::vector<std::string> candidates;
@@ -81,7 +136,15 @@ HostZoneSources readHostZoneSources(const HostZonePaths& paths) {
 Calendar currentCalendarFrom(const HostZonePaths& paths) {
     // One database lookup per candidate, as this runs once a second; a zone
     // once read is held by the library, so a repeat costs a map lookup.
-    for (const std::string& name : hostZoneCandidates(readHostZoneSources(paths))) {
+    const HostZoneSources sources = readHostZoneSources(paths);
+    // A rule in TZ outranks the system's setting, as it does for the C
+    // library; a zone file of the same name ("GMT0") still comes first.
+    if (sources.tzVariable) {
+        if (const auto offset = posixStandardOffset(*sources.tzVariable); offset && !Calendar::named(*sources.tzVariable)) {
+            return Calendar::fixedOffset(*offset);
+        }
+    }
+    for (const std::string& name : hostZoneCandidates(sources)) {
         if (auto calendar = Calendar::named(name)) return *calendar;
     }
     // A link into a missing database or a copied file: the file itself still

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,17 @@ struct HostZoneSources {
 
 [[nodiscard]] HostZoneSources readHostZoneSources(const HostZonePaths& paths = {});
 
+// How far ahead of UTC a POSIX TZ rule without summer time puts the clock:
+// a name of three or more letters (or one in angle brackets) and an offset
+// west of Greenwich, [+-]hh[:mm[:ss]] up to 24:59:59. "IST-5:30" gives
+// +5 h 30 min, "<-03>3" gives -3 h; a rule with summer time
+// ("CET-1CEST,M3.5.0,M10.5.0/3"), a zone name or anything else gives nothing.
+[[nodiscard]] std::optional<std::chrono::seconds> posixStandardOffset(std::string_view rule);
+
 // The calendar of the host's current zone, looked up anew on every call so
-// that a change of zone shows at the next evaluation. A container that copies
+// that a change of zone shows at the next evaluation. A TZ that names no zone
+// of the database but is a rule posixStandardOffset reads comes before the
+// other sources, as the C library has it. A container that copies
 // its zone file and names it nowhere still gets that file's rules, under the
 // file's path as zone name.
 [[nodiscard]] Calendar currentCalendarFrom(const HostZonePaths& paths);

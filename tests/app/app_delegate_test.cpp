@@ -133,7 +133,7 @@ TEST_F(AppDelegateTest, ShowLogPassesTheItemsStatusLine) {
 TEST_F(AppDelegateTest, ASecondLaunchBringsTheWindow) {
     QTemporaryDir runtime;
     ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
-    LocalSocketInstance running(runtime.path(), QStringLiteral("org.dawnlet.Dawnlet"));
+    LocalSocketInstance running(runtime.path(), QStringLiteral("org.dawnlet.Dawnlet"), log);
     ASSERT_EQ(running.claim(), SingleInstance::Claim::primary);
     AppDelegate delegate(services());
     QObject::connect(&running, &SingleInstance::reopenRequested, &delegate,
@@ -141,7 +141,7 @@ TEST_F(AppDelegateTest, ASecondLaunchBringsTheWindow) {
     delegate.applicationDidFinishLaunching({.atLogin = true, .keepWindowClosed = false});
     ASSERT_EQ(delegate.settingsWindowController().window(), nullptr);
 
-    LocalSocketInstance secondLaunch(runtime.path(), QStringLiteral("org.dawnlet.Dawnlet"));
+    LocalSocketInstance secondLaunch(runtime.path(), QStringLiteral("org.dawnlet.Dawnlet"), log);
     ASSERT_EQ(secondLaunch.claim(), SingleInstance::Claim::forwarded);
     QSignalSpy reopened(&running, &SingleInstance::reopenRequested);
     ASSERT_TRUE(reopened.wait(10000));

@@ -131,6 +131,37 @@ TEST(WindDown, DueAtThePlannersWindowEdge) {
     EXPECT_EQ(atEdge.wakeUp, at(calendar, 2026, 12, 17, 7, 0));
 }
 
+// A watching display wakes where the reminder turns from due to missed, as
+// it does for the countdown's own changes; other states change with those.
+TEST(WindDown, TheGracesEndIsPlanned) {
+    const Calendar calendar = zone("UTC");
+    const std::vector<ScheduleParameters> schedules = {dailyAt(7, 0)};
+    const Instant lastDue = at(calendar, 2026, 12, 16, 23, 9, 59);
+    const struct {
+        const char* what;
+        Instant now;
+        std::optional<Instant> reminded;
+        std::optional<Instant> deadline;
+    } cases[] = {
+        {"at the countdown's start", at(calendar, 2026, 12, 16, 22, 59, 59, 1), std::nullopt, lastDue + microseconds{1}},
+        {"5 minutes in, part way into a second", at(calendar, 2026, 12, 16, 23, 5, 0, 400'000), std::nullopt,
+         lastDue + microseconds{1}},
+        {"its last microsecond", lastDue, std::nullopt, lastDue + microseconds{1}},
+        {"missed", lastDue + microseconds{1}, std::nullopt, std::nullopt},
+        {"sent", at(calendar, 2026, 12, 16, 23, 5), at(calendar, 2026, 12, 17, 7, 0), std::nullopt},
+        {"waiting", at(calendar, 2026, 12, 16, 22, 0), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Instant> wakeUps = nextWakeUpInstants(schedules, c.now, calendar);
+        const std::optional<Instant> deadline = windDownDeadline(reminderOn(), wakeUps, c.now, c.reminded);
+        EXPECT_EQ(deadline, c.deadline) << c.what;
+        if (!deadline) continue;
+        EXPECT_EQ(checkWindDown(reminderOn(), wakeUps, *deadline - microseconds{1}, c.reminded).status, WindDownStatus::due)
+            << c.what;
+        EXPECT_EQ(checkWindDown(reminderOn(), wakeUps, *deadline, c.reminded).status, WindDownStatus::missed) << c.what;
+    }
+}
+
 // Bounds from hand-edited settings that reach the ends of 64 bits must not
 // overflow the arithmetic.
 TEST(WindDown, ExtremeBounds) {

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -170,10 +172,17 @@ TEST(ReadOwnFile, ReadsUpToTheLimitAndRefusesWhatIsNoFile) {
 }
 
 TEST(RemoveUnfinishedCopies, TakesOnlyWhatATemporaryNameCouldBe) {
+    using namespace std::chrono_literals;
     testing::TemporaryFolder folder;
     const fs::path file = folder.path() / "Dawnlet.conf";
     writeFile(file, "kept");
-    for (const char* name : {"Dawnlet.conf.Ab12Cd", "Dawnlet.conf.xY9zzz"}) writeFile(folder.path() / name, "left");
+    // Left a while ago, before or after the clock was set back.
+    for (const auto& [name, age] : {std::pair{"Dawnlet.conf.Ab12Cd", 2min}, std::pair{"Dawnlet.conf.xY9zzz", -2min}}) {
+        writeFile(folder.path() / name, "left");
+        fs::last_write_time(folder.path() / name, fs::file_time_type::clock::now() - age);
+    }
+    // Another copy's write in progress.
+    writeFile(folder.path() / "Dawnlet.conf.Fr3shA", "new");
     // A person's copies, other files' leftovers, and what is not a file.
     for (const char* name : {"Dawnlet.conf.backup", "Dawnlet.conf.Backup", "Dawnlet.conf.old123", "Dawnlet.conf.Ab12C",
                              "Other.conf.Ab12Cd"}) {
@@ -185,7 +194,7 @@ TEST(RemoveUnfinishedCopies, TakesOnlyWhatATemporaryNameCouldBe) {
     EXPECT_EQ(removeUnfinishedCopies(file), 2);
     EXPECT_EQ(namesIn(folder.path()),
               (std::vector<std::string>{"Dawnlet.conf", "Dawnlet.conf.Ab12C", "Dawnlet.conf.Backup",
-                                        "Dawnlet.conf.Qw34Er", "Dawnlet.conf.Zx56Cv", "Dawnlet.conf.backup",
+                                        "Dawnlet.conf.Fr3shA", "Dawnlet.conf.Qw34Er", "Dawnlet.conf.Zx56Cv", "Dawnlet.conf.backup",
                                         "Dawnlet.conf.old123", "Other.conf.Ab12Cd"}));
 }
 

@@ -5,6 +5,12 @@
 #include <QLocale>
 #include <QSignalSpy>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,8 +20,10 @@
 #include "support/fake_notification_service.h"
 #include "support/fake_status_item.h"
 #include "support/fake_update_scheduler.h"
+#include "support/file_size_limit.h"
 #include "support/memory_settings_store.h"
 #include "support/recording_log.h"
+#include "support/temporary_folder.h"
 
 namespace dawnlet {
 namespace {
@@ -62,7 +70,9 @@ protected:
     QLocale locale_;
     testing::FakeStatusItemFactory trays;
     testing::MemorySettingsStore store;
-    testing::MemorySettingsStore state;
+    testing::TemporaryFolder folder;
+    std::filesystem::path stateFile = folder.path() / "reminder.conf";
+    ReminderFile state{stateFile};
     testing::FakeNotificationService notifications;
     testing::RecordingLog log;
     Instant now = kWakeUp - 8h - 10min;
@@ -82,7 +92,7 @@ TEST_F(WindDownReminderTest, OneReminderWhenTheCountdownStartsAndNoneAfterAResta
                                                            QStringLiteral("Next wake up in 8:00, at 20:00"),
                                                            QStringLiteral("settings"), QStringLiteral("Settings…")}));
     EXPECT_EQ(log.count("Sent the wind-down reminder: Next wake up in 8:00, at 20:00"), 1);
-    EXPECT_EQ(remindedWakeUp(state), std::optional<Instant>(kWakeUp));
+    EXPECT_EQ(state.read().wakeUp, std::optional<Instant>(kWakeUp));
 
     // The minutes that follow, and a restart two minutes in.
     wakeAsPlanned();
@@ -106,7 +116,7 @@ TEST_F(WindDownReminderTest, SilentWhenStartedTooLongAgo) {
     start();
     wakeAsPlanned();
     EXPECT_TRUE(notifications.sent.empty());
-    EXPECT_EQ(remindedWakeUp(state), std::nullopt);
+    EXPECT_EQ(state.read().wakeUp, std::nullopt);
 
     // Switched off: nothing either, even right at the start.
     store.setText("windDownReminder", "false");
@@ -139,6 +149,98 @@ TEST_F(WindDownReminderTest, NoNotificationServiceIsLoggedOnceAndTheSwitchStays)
     EXPECT_EQ(log.countStartingWith("Can't send the wind-down reminder"), 2);
 }
 
+TEST_F(WindDownReminderTest, OnlyWhatWasDeliveredIsRecordedAndAFailureIsTriedAgain) {
+    notifications.failure = QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown: no such name");
+    start();
+    wakeAsPlanned();
+    ASSERT_EQ(notifications.sent.size(), 1U);
+    EXPECT_EQ(state.read().wakeUp, std::nullopt);
+
+    // The service shows up a minute later, while the reminder is still due.
+    notifications.failure.clear();
+    now = kCountdownStart + 1min;
+    scheduler->fire();
+    EXPECT_EQ(notifications.sent.size(), 2U);
+    EXPECT_EQ(reminderLines(), 1);
+    EXPECT_EQ(state.read().wakeUp, std::optional<Instant>(kWakeUp));
+}
+
+TEST_F(WindDownReminderTest, OneReminderOnItsWayAtATimeAndItsLateAnswerCounts) {
+    notifications.answerAtOnce = false;
+    start();
+    wakeAsPlanned();
+    now += 2min;
+    scheduler->fire();
+    EXPECT_EQ(notifications.sent.size(), 1U);
+    EXPECT_EQ(state.read().wakeUp, std::nullopt);
+
+    emit notifications.delivered();
+    EXPECT_EQ(reminderLines(), 1);
+    EXPECT_EQ(state.read().wakeUp, std::optional<Instant>(kWakeUp));
+    QSignalSpy requests(reminder.get(), &WindDownReminder::settingsRequested);
+    notifications.choose(QStringLiteral("settings"));
+    EXPECT_EQ(requests.count(), 1);
+
+    // One that is never answered holds back no later wake-up's.
+    now = kCountdownStart + 24h;
+    scheduler->fire();
+    now += 24h;
+    scheduler->fire();
+    EXPECT_EQ(notifications.sent.size(), 3U);
+}
+
+// A state file that can't be kept: the reminder goes out once all the same,
+// the file is left as it was, and where it could not even be read a restart
+// inside the countdown does not send it again.
+TEST_F(WindDownReminderTest, AStateFileThatCantBeKeptNeitherRepeatsNorIsWrittenOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+        bool unread;  // the restart below then finds it no more readable
+    };
+    const auto write = [](const std::filesystem::path& file, const char* text) { std::ofstream(file) << text; };
+    const Case cases[] = {
+        {"a link", [](const std::filesystem::path& file) { std::filesystem::create_symlink("elsewhere.conf", file); }, true},
+        {"a FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, true},
+        {"a folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }, true},
+        {"over its size", [&](const std::filesystem::path& file) { write(file, std::string(5000, '#').c_str()); }, true},
+        {"on a full disk", [&](const std::filesystem::path& file) { write(file, "[General]\nremindedWakeUp=2020-01-01T00:00:00.000Z\n"); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder caseFolder;
+        const std::filesystem::path file = caseFolder.path() / "reminder.conf";
+        c.prepare(file);
+        const auto kind = std::filesystem::symlink_status(file).type();
+        const auto size = kind == std::filesystem::file_type::regular ? std::filesystem::file_size(file) : 0;
+        const ReminderFile caseState(file);
+        testing::RecordingLog caseLog;
+        testing::FakeNotificationService caseNotifications;
+        std::optional<testing::FileSizeLimit> fullDisk;
+        if (!c.unread) fullDisk.emplace(16);
+
+        now = kCountdownStart;
+        auto first = std::make_unique<WindDownReminder>(caseNotifications, caseState, caseLog);
+        const Calendar utc = Calendar::utc();
+        const StoredSettings settings = readStoredSettings(store);
+        const std::vector<Instant> wakeUps{kWakeUp};
+        first->check(settings, wakeUps, now - 1min, utc);  // the launch, before the countdown
+        first->check(settings, wakeUps, now, utc);
+        first->check(settings, wakeUps, now + 1min, utc);
+        EXPECT_EQ(caseNotifications.sent.size(), 1U);
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), kind);
+        if (kind == std::filesystem::file_type::regular) EXPECT_EQ(std::filesystem::file_size(file), size);
+        EXPECT_EQ(caseLog.countStartingWith("Can't "), 1) << ::testing::PrintToString(caseLog.lines());
+        if (!c.unread) continue;
+
+        first.reset();
+        WindDownReminder restarted(caseNotifications, caseState, caseLog);
+        restarted.check(settings, wakeUps, now + 2min, utc);
+        EXPECT_EQ(caseNotifications.sent.size(), 1U);
+    }
+}
+
 TEST_F(WindDownReminderTest, SettingsActionAsksForTheWindow) {
     start();
     QSignalSpy requests(reminder.get(), &WindDownReminder::settingsRequested);
@@ -162,6 +264,12 @@ TEST(WindDownBody, HoursMinutesAndTheUsersClock) {
                 ::testing::AllOf(::testing::StartsWith("Next wake up in 8:00, at 7:00"), HasSubstr("AM")));
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(windDownBody(8 * 3600, wakeUp, berlin), QStringLiteral("Next wake up in 8:00, at 07:00"));
+    // Arabic-Indic digits and a right-to-left time, set apart from the Latin text.
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    const QString arabic = windDownBody(8 * 3600, wakeUp, berlin);
+    EXPECT_TRUE(arabic.startsWith(QStringLiteral("Next wake up in 8:00, at \u2068"))) << arabic.toStdString();
+    EXPECT_TRUE(arabic.endsWith(QChar(0x2069))) << arabic.toStdString();
+    EXPECT_TRUE(arabic.contains(QChar(0x0667))) << arabic.toStdString();  // ٧
     QLocale::setDefault(before);
 }
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,7 +27,7 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // The part of a notification server that senders rely on.
-class PeerServer final : public QObject {
+class PeerServer final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -41,11 +42,18 @@ public:
         int timeout = 0;
     };
     QList<Call> calls;
+    // With `holdReplies`, Notify answers only when the test sends `held`'s reply.
+    bool holdReplies = false;
+    QList<QDBusMessage> held;
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
         calls.append({appName, replacesId, icon, summary, body, actions, hints, timeout});
+        if (holdReplies) {
+            setDelayedReply(true);
+            held.append(message());
+        }
         return static_cast<uint>(calls.size());
     }
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
@@ -150,6 +158,27 @@ TEST_F(DesktopNotificationsTest, OnlyTheServersSignalsAboutOurNotificationsCount
     ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.count() >= 2; }, 10000));
     EXPECT_EQ(chosen.count(), 2);
     EXPECT_EQ(chosen.back().front().toString(), QStringLiteral("settings"));
+}
+
+// A server busy past QtDBus's usual 25 s still shows the notification: its
+// late answer counts, and so does the action chosen on it.
+TEST_F(DesktopNotificationsTest, ALateAnswerCountsAndSoDoesItsAction) {
+    startServer();
+    peer_.holdReplies = true;
+    QSignalSpy delivered(notifications_.get(), &NotificationService::delivered);
+    QSignalSpy failed(notifications_.get(), &NotificationService::sendFailed);
+    QSignalSpy chosen(notifications_.get(), &NotificationService::actionInvoked);
+    notifications_->send(reminder());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer_.held.isEmpty(); }, 10000));
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(delivered.count(), 0);
+
+    ASSERT_TRUE(server_.send(peer_.held.front().createReply(QVariant::fromValue(7U))));
+    ASSERT_TRUE(delivered.wait(10000));
+    EXPECT_EQ(failed.count(), 0);
+    emit peer_.ActionInvoked(7, QStringLiteral("settings"));
+    ASSERT_TRUE(chosen.wait(10000));
+    EXPECT_EQ(chosen.front().front().toString(), QStringLiteral("settings"));
 }
 
 TEST_F(DesktopNotificationsTest, NoServiceOrNoBusFailsWithAReason) {

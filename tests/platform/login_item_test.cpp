@@ -293,10 +293,14 @@ TEST_F(AutostartFolder, LeftoversOfKilledWritesAreClearedAndNothingElse) {
     const fs::path folder = entry_.parent_path();
     const std::string ours = ".org.dawnlet.Dawnlet.desktop.";
     writeFile(entry_, "[Desktop Entry]\n");
-    for (const std::string& name : {ours + "a1B2c3", ours + "ZZZZZZ"}) writeFile(folder / name, "[Desktop Entry]\nExec=");
+    for (const std::string& name : {ours + "a1B2c3", ours + "ZZZZZZ"}) {
+        writeFile(folder / name, "[Desktop Entry]\nExec=");
+        fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    }
+    // Fresh: another copy's write in progress.
     const std::vector<std::string> kept = {
         ours + "abc", ours + "abcdefg", ours + "ab-d12", ".other.desktop.ABC123", "notes.desktop", ours + "link00",
-        ours + "dir000",
+        ours + "dir000", ours + "Fr3shB",
     };
     for (const std::string& name : kept) writeFile(folder / name, "keep");
     const fs::path elsewhere = root() / "elsewhere.txt";

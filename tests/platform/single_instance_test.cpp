@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string>
+
+#include "support/recording_log.h"
 
 namespace dawnlet {
 namespace {
@@ -34,21 +38,22 @@ protected:
 
     QTemporaryDir dir_;
     QString folder_;
+    testing::RecordingLog log_;
 };
 
 TEST_F(SingleInstanceTest, ASecondLaunchReachesTheFirst) {
-    LocalSocketInstance first(folder_, kName);
+    LocalSocketInstance first(folder_, kName, log_);
     ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
     QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
 
-    LocalSocketInstance second(folder_, kName);
+    LocalSocketInstance second(folder_, kName, log_);
     EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
     ASSERT_TRUE(reopened.wait(10000));
     EXPECT_EQ(reopened.count(), 1);
 }
 
 TEST_F(SingleInstanceTest, JunkChangesNothingAndIsCutOff) {
-    LocalSocketInstance first(folder_, kName);
+    LocalSocketInstance first(folder_, kName, log_);
     ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
     QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
 
@@ -72,14 +77,14 @@ TEST_F(SingleInstanceTest, JunkChangesNothingAndIsCutOff) {
     EXPECT_EQ(reopened.count(), 0);
 
     // Still listening, and a real request after the junk counts once.
-    LocalSocketInstance second(folder_, kName);
+    LocalSocketInstance second(folder_, kName, log_);
     EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
     ASSERT_TRUE(reopened.wait(10000));
     EXPECT_EQ(reopened.count(), 1);
 }
 
 TEST_F(SingleInstanceTest, ASilentPeerIsCutOff) {
-    LocalSocketInstance first(folder_, kName);
+    LocalSocketInstance first(folder_, kName, log_);
     ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
     QLocalSocket peer;
     peer.connectToServer(first.socketPath());
@@ -89,7 +94,7 @@ TEST_F(SingleInstanceTest, ASilentPeerIsCutOff) {
 }
 
 TEST_F(SingleInstanceTest, ARequestInPiecesStillCounts) {
-    LocalSocketInstance first(folder_, kName);
+    LocalSocketInstance first(folder_, kName, log_);
     ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
     QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
 
@@ -117,14 +122,98 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashIsTakenOver) {
     ::close(fd);
     ASSERT_TRUE(QFile::exists(QFile::decodeName(path)));
 
-    LocalSocketInstance first(folder_, kName);
+    LocalSocketInstance first(folder_, kName, log_);
     EXPECT_EQ(first.claim(), SingleInstance::Claim::primary);
-    LocalSocketInstance second(folder_, kName);
+    LocalSocketInstance second(folder_, kName, log_);
     EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
 }
 
+// Whatever the runtime folder holds, a second copy never runs beside the
+// first, and what stands in the way is logged.
+TEST_F(SingleInstanceTest, OneCopyWhateverTheFolderHolds) {
+    using Claim = SingleInstance::Claim;
+    const auto socketAt = [](const QString& folder) { return folder + QLatin1Char('/') + kName + QStringLiteral(".socket"); };
+    struct Case {
+        const char* name;
+        // Sets the folder up and gives the one to claim in.
+        std::function<QString(const QString&)> prepare;
+        std::function<void(const QString&)> whileFirstRuns;
+        Claim second;
+        std::string logged;  // the start of the first copy's log entry, if any
+    };
+    const auto same = [](const QString& folder) { return folder; };
+    const auto nothing = [](const QString&) {};
+    const Case cases[] = {
+        {"a runtime folder too long for a socket address",
+         [](const QString& folder) {
+             const QString longFolder = folder + QLatin1Char('/') + QString(100, QLatin1Char('a')) + QLatin1Char('/') +
+                                        QString(100, QLatin1Char('b'));
+             EXPECT_TRUE(QDir().mkpath(longFolder));
+             EXPECT_EQ(::chmod(QFile::encodeName(longFolder).constData(), 0700), 0);
+             return longFolder;
+         },
+         nothing, Claim::forwarded, ""},
+        {"a directory at the socket's path",
+         [&](const QString& folder) {
+             EXPECT_TRUE(QDir().mkdir(socketAt(folder)));
+             return folder;
+         },
+         nothing, Claim::unreachable, "A later launch can't reach this copy"},
+        {"a directory at the lock's path",
+         [](const QString& folder) {
+             EXPECT_TRUE(QDir().mkdir(folder + QLatin1Char('/') + kName + QStringLiteral(".lock")));
+             return folder;
+         },
+         nothing, Claim::forwarded, "Can't open the lock"},
+        {"a regular file at the socket's path",
+         [&](const QString& folder) {
+             QFile file(socketAt(folder));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return folder;
+         },
+         nothing, Claim::forwarded, "Removed a regular file in the socket's place"},
+        {"a FIFO at the socket's path",
+         [&](const QString& folder) {
+             EXPECT_EQ(::mkfifo(QFile::encodeName(socketAt(folder)).constData(), 0600), 0);
+             return folder;
+         },
+         nothing, Claim::forwarded, "Removed a FIFO in the socket's place"},
+        {"the socket removed while the first runs", same,
+         [&](const QString& folder) { EXPECT_TRUE(QFile::remove(socketAt(folder))); }, Claim::unreachable, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString base = dir.path() + QStringLiteral("/run");
+        ASSERT_TRUE(QDir().mkdir(base));
+        ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0700), 0);
+        const QString folder = c.prepare(base);
+
+        testing::RecordingLog firstLog;
+        LocalSocketInstance first(folder, kName, firstLog);
+        ASSERT_EQ(first.claim(), Claim::primary);
+        QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+        c.whileFirstRuns(folder);
+        if (c.logged.empty()) {
+            EXPECT_TRUE(firstLog.entries.empty()) << firstLog.lines().front();
+        } else {
+            EXPECT_EQ(firstLog.countStartingWith(c.logged), 1);
+        }
+
+        testing::RecordingLog secondLog;
+        LocalSocketInstance second(folder, kName, secondLog);
+        EXPECT_EQ(second.claim(), c.second);
+        if (c.second == Claim::forwarded) {
+            EXPECT_TRUE(reopened.wait(10000));
+        } else {
+            EXPECT_EQ(secondLog.countStartingWith("Another copy runs"), 1);
+        }
+    }
+}
+
 TEST_F(SingleInstanceTest, TheSocketIsClosedToOthers) {
-    LocalSocketInstance first(folder_, kName);
+    LocalSocketInstance first(folder_, kName, log_);
     ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(first.socketPath()).constData(), &info), 0);
@@ -134,7 +223,7 @@ TEST_F(SingleInstanceTest, TheSocketIsClosedToOthers) {
 
 TEST_F(SingleInstanceTest, AFolderOpenToOthersIsRefused) {
     ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0755), 0);
-    LocalSocketInstance first(folder_, kName);
+    LocalSocketInstance first(folder_, kName, log_);
     EXPECT_EQ(first.claim(), SingleInstance::Claim::unavailable);
 }
 
@@ -163,6 +252,7 @@ pid_t requestReopenAs(uid_t uid, const QString& socketPath) {
 TEST(SingleInstance, AnotherUserIsTurnedAway) {
     if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     constexpr uid_t kNobody = 65534;
+    testing::RecordingLog log;
     // Straight under /tmp, so that the other user can reach it once opened.
     char pattern[] = "/tmp/dawnlet-peer-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -172,7 +262,7 @@ TEST(SingleInstance, AnotherUserIsTurnedAway) {
     };
 
     {
-        LocalSocketInstance first(folder, kName);
+        LocalSocketInstance first(folder, kName, log);
         ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
         QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
         ASSERT_TRUE(setMode(folder, 0777) && setMode(first.socketPath(), 0777));
@@ -189,7 +279,7 @@ TEST(SingleInstance, AnotherUserIsTurnedAway) {
 
         // The same request from our own user still counts.
         ASSERT_TRUE(setMode(folder, 0700));
-        LocalSocketInstance second(folder, kName);
+        LocalSocketInstance second(folder, kName, log);
         EXPECT_EQ(second.claim(), SingleInstance::Claim::forwarded);
         ASSERT_TRUE(reopened.wait(10000));
         EXPECT_EQ(reopened.count(), 1);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,41 @@ TEST_F(HostZoneFiles, UsesTheRulesOfACopiedFileThatNamesNoZone) {
 
     // A name, where there is one, wins over the file's bare rules.
     writeTimezoneFile("Dawnlet/SlimHost\n");
+    EXPECT_EQ(currentCalendarFrom(paths_).zoneName(), "Dawnlet/SlimHost");
+}
+
+TEST(HostZone, ReadsAPosixRuleWithoutSummerTime) {
+    using std::chrono::seconds;
+    const struct {
+        const char* rule;
+        std::optional<seconds> offset;
+    } cases[] = {
+        {"IST-5:30", seconds(5 * 3600 + 30 * 60)},
+        {"EST5", seconds(-5 * 3600)},
+        {"<-03>3", seconds(-3 * 3600)},
+        {"<+0545>-5:45", seconds(5 * 3600 + 45 * 60)},
+        {"LMT+0:17:30", seconds(-(17 * 60 + 30))},
+        {"XYZ-24:59:59", seconds(24 * 3600 + 59 * 60 + 59)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", std::nullopt},  // summer time
+        {"Europe/Berlin", std::nullopt},
+        {"UTC", std::nullopt},
+        {"AB-1", std::nullopt},  // a name too short
+        {"IST-25", std::nullopt},
+        {"IST-5:60", std::nullopt},
+        {"IST-5:", std::nullopt},
+        {"<>-1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(posixStandardOffset(c.rule), c.offset) << c.rule;
+}
+
+// What every other program on the desktop does with such a TZ.
+TEST_F(HostZoneFiles, APosixRuleInTzOutranksTheSystemsZone) {
+    std::filesystem::create_symlink(zoneDir() / "Dawnlet/SlimHost", paths_.localtime);
+    setenv("TZ", "IST-5:30", 1);
+    EXPECT_EQ(currentCalendarFrom(paths_).utcOffset(testing::utcInstant(2026, 7, 1, 12, 0)),
+              std::chrono::minutes(5 * 60 + 30));
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     EXPECT_EQ(currentCalendarFrom(paths_).zoneName(), "Dawnlet/SlimHost");
 }
 

@@ -159,10 +159,10 @@ int XdgAutostartLoginItem::clearLeftovers() const {
         const bool madeByUs = std::all_of(suffix.begin(), suffix.end(), [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         });
-        // symlink_status: a link with our name is not ours, whatever it points at.
-        std::error_code ignored;
-        if (madeByUs && std::filesystem::symlink_status(folder->path(), ignored).type() ==
-                            std::filesystem::file_type::regular) {
+        // lstat: a link with our name is not ours, whatever it points at.
+        struct stat info {};
+        if (madeByUs && ::lstat(folder->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && lainLongEnough(info)) {
+            std::error_code ignored;
             if (std::filesystem::remove(folder->path(), ignored)) ++removed;
         }
     }

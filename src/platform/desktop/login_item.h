@@ -88,8 +88,9 @@ public:
 
     // Removes what writes killed half way left beside the entry: regular
     // files named like our temporary files (".org.dawnlet.Dawnlet.desktop."
-    // and six letters or digits), nothing else. For the launch, before any
-    // write of our own. Gives how many were removed.
+    // and six letters or digits) that have lain a minute (lainLongEnough in
+    // files/whole_file.h), nothing else. For the launch, before any write of
+    // our own. Gives how many were removed.
     int clearLeftovers() const;
 
 private:

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <limits>
 #include <utility>
 
 namespace dawnlet {
@@ -19,6 +20,9 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 constexpr uchar kUrgencyNormal = 1;
 // The server decides how long it stays.
 constexpr int kServerTimeout = -1;
+// A server busy for longer than QtDBus's 25 s still shows the notification
+// and sends its actions; only the bus telling that it left ends the wait.
+constexpr int kWaitForever = std::numeric_limits<int>::max();
 
 }  // namespace
 
@@ -53,7 +57,7 @@ void FreedesktopNotifications::send(const DesktopNotification& notification) {
          << QStringList{notification.actionKey, notification.actionLabel} << hints << kServerTimeout;
 
     // Never waits: a hung server must not hold up the tray.
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kWaitForever), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         const QDBusPendingReply<uint> reply = *finished;
         finished->deleteLater();

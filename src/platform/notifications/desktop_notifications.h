@@ -21,8 +21,8 @@ struct DesktopNotification {
 };
 
 // Shows notifications on the desktop. `send` returns at once; the answer
-// comes later as `delivered` or `sendFailed`, one of them per send. Main
-// thread only.
+// comes later as `delivered` or `sendFailed`, one of them per send, however
+// long the desktop takes. Main thread only.
 class NotificationService : public QObject {
     Q_OBJECT
 public:

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
@@ -35,7 +35,10 @@ constexpr std::size_t kRequestSize = kReopenRequest.size();
 // A peer that connects and then says nothing must not hold a slot forever.
 constexpr int kSilentPeerMs = 2000;
 constexpr int kClientWaitMs = 2000;
-constexpr std::chrono::milliseconds kClaimLockWait{5000};
+// How long a later copy keeps asking a copy that holds the lock but does not
+// listen yet, as when both were started at once.
+constexpr std::chrono::milliseconds kClaimPatience{5000};
+
 constexpr int kBacklog = 16;
 
 [[nodiscard]] bool peerIsSameUser(int descriptor) {
@@ -75,34 +78,16 @@ constexpr int kBacklog = 16;
     }
 }
 
-// An exclusive flock on a file beside the socket, held while claiming. The
-// kernel drops it when its holder dies, so a crash never leaves it stale,
-// and unlike a lock file it needs no sync to disk.
-class ClaimLock {
-public:
-    explicit ClaimLock(const QString& path)
-        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {}
+[[nodiscard]] std::string utf8(const QString& text) { return text.toStdString(); }
 
-    [[nodiscard]] bool acquire(std::chrono::milliseconds patience) const {
-        if (!fd_.valid()) {
-            return false;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                return false;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
+[[nodiscard]] std::string errorText(int error) { return std::strerror(error); }
 
-private:
-    OwnedFd fd_;
-};
+[[nodiscard]] const char* kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return "regular file";
+    if (S_ISFIFO(mode)) return "FIFO";
+    if (S_ISLNK(mode)) return "symbolic link";
+    return "file";
+}
 
 // One accepted peer, read as its bytes come, until it has said the request,
 // said something else, hung up or kept silent too long; then it goes, and
@@ -161,8 +146,8 @@ private:
 
 }  // namespace
 
-LocalSocketInstance::LocalSocketInstance(QString folder, QString name, QObject* parent)
-    : SingleInstance(parent), folder_(std::move(folder)), name_(std::move(name)) {}
+LocalSocketInstance::LocalSocketInstance(QString folder, QString name, LogSink& log, QObject* parent)
+    : SingleInstance(parent), folder_(std::move(folder)), name_(std::move(name)), log_(log) {}
 
 LocalSocketInstance::~LocalSocketInstance() {
     // The next copy then finds no socket at all rather than a dead one.
@@ -177,64 +162,131 @@ QString LocalSocketInstance::socketPath() const {
 }
 
 SingleInstance::Claim LocalSocketInstance::claim() {
-    if (listener_.valid()) {
+    if (primary_) {
         return Claim::primary;
     }
     if (!isPrivateFolder(QFile::encodeName(folder_).toStdString())) {
+        log_.log("Can't make sure only one copy runs: " + utf8(folder_) + " is not a private folder of ours");
         return Claim::unavailable;
     }
-    const ClaimLock lock(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
-    if (!lock.acquire(kClaimLockWait)) {
+    if (!lock_.valid() && !takeLock()) {
         return Claim::unavailable;
     }
-    switch (forwardReopen()) {
-    case Forwarding::delivered:
-        return Claim::forwarded;
-    case Forwarding::unanswered:
-        // Somebody holds the socket but does not take calls: leave it be.
-        return Claim::unavailable;
-    case Forwarding::nobodyListening:
-        break;
+    const std::optional<QString> path = addressablePath();
+    // The primary holds the lock for its whole life, so a held lock means a
+    // copy runs even when its socket is gone or was never made.
+    const auto deadline = std::chrono::steady_clock::now() + kClaimPatience;
+    for (;;) {
+        if (::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) {
+            primary_ = true;
+            if (path) {
+                clearSocketPlace(*path);
+                listen(*path);
+            }
+            return Claim::primary;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            log_.log("Can't make sure only one copy runs: can't lock " + utf8(folder_) + ": " + errorText(errno));
+            return Claim::unavailable;
+        }
+        if (path && forwardReopen(*path) == Forwarding::delivered) {
+            return Claim::forwarded;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return listen() ? Claim::primary : Claim::unavailable;
+    log_.log("Another copy runs but did not take the request to show its window at " +
+             utf8(path.value_or(socketPath())) + "; this one ends");
+    return Claim::unreachable;
 }
 
-bool LocalSocketInstance::listen() {
-    const std::optional<sockaddr_un> address = socketAddress(socketPath());
-    if (!address) {
+bool LocalSocketInstance::takeLock() {
+    const QString lockPath = folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+    OwnedFd file(::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (file.valid()) {
+        lock_ = std::move(file);
+        return true;
+    }
+    // Whatever blocks the lock file blocks it for every copy alike, so they
+    // all meet on the folder instead.
+    const int error = errno;
+    OwnedFd folder(::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!folder.valid()) {
+        log_.log("Can't make sure only one copy runs: can't open " + utf8(lockPath) + " (" + errorText(error) +
+                 ") nor its folder (" + errorText(errno) + ")");
         return false;
+    }
+    log_.log("Can't open the lock " + utf8(lockPath) + " (" + errorText(error) + "), locking its folder instead");
+    lock_ = std::move(folder);
+    return true;
+}
+
+std::optional<QString> LocalSocketInstance::addressablePath() {
+    const QString path = socketPath();
+    if (static_cast<std::size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path)) {
+        return path;
+    }
+    if (!folderFd_.valid()) {
+        folderFd_ = OwnedFd(::open(QFile::encodeName(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    }
+    if (!folderFd_.valid()) {
+        log_.log("Can't reach the socket " + utf8(path) + ", too long a path, nor its folder: " + errorText(errno));
+        return std::nullopt;
+    }
+    return QStringLiteral("/proc/self/fd/%1/").arg(folderFd_.get()) + name_ + QStringLiteral(".socket");
+}
+
+void LocalSocketInstance::clearSocketPlace(const QString& path) {
+    struct stat info {};
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::lstat(encoded.constData(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return;  // nothing there, or nothing we delete; listen() says why it fails
+    }
+    // Nobody holds the lock, so a socket there is what a crashed copy left.
+    if (::unlink(encoded.constData()) != 0) {
+        log_.log("Can't remove the " + std::string(S_ISSOCK(info.st_mode) ? "socket" : kindOf(info.st_mode)) +
+                 " at " + utf8(socketPath()) + ": " + errorText(errno));
+    } else if (!S_ISSOCK(info.st_mode)) {
+        log_.log("Removed a " + std::string(kindOf(info.st_mode)) + " in the socket's place " + utf8(socketPath()));
+    }
+}
+
+void LocalSocketInstance::listen(const QString& path) {
+    const auto failed = [this](const char* step) {
+        log_.log("A later launch can't reach this copy, can't " + std::string(step) + " at " + utf8(socketPath()) +
+                 ": " + errorText(errno));
+    };
+    const std::optional<sockaddr_un> address = socketAddress(path);
+    if (!address) {
+        errno = ENAMETOOLONG;
+        failed("listen");
+        return;
     }
     OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     // Linux gives the socket file the mode of the socket itself: closed to
     // others from the moment it exists.
     if (!fd.valid() || ::fchmod(fd.get(), 0600) != 0) {
-        return false;
+        failed("make a socket");
+        return;
     }
-    const auto bindTo = [&fd, &address] {
-        return ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
-    };
-    if (!bindTo()) {
-        if (errno != EADDRINUSE) {
-            return false;
-        }
-        // Nobody answered on it just now, under the lock, so the file is
-        // what a crashed copy left behind.
-        if (::unlink(address->sun_path) != 0 || !bindTo()) {
-            return false;
-        }
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        failed("listen");
+        return;
     }
     if (::listen(fd.get(), kBacklog) != 0) {
+        failed("listen");
         static_cast<void>(::unlink(address->sun_path));
-        return false;
+        return;
     }
     listener_ = std::move(fd);
     listenerNotifier_ = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
     connect(listenerNotifier_, &QSocketNotifier::activated, this, &LocalSocketInstance::acceptConnections);
-    return true;
 }
 
-LocalSocketInstance::Forwarding LocalSocketInstance::forwardReopen() const {
-    const std::optional<sockaddr_un> address = socketAddress(socketPath());
+LocalSocketInstance::Forwarding LocalSocketInstance::forwardReopen(const QString& path) const {
+    const std::optional<sockaddr_un> address = socketAddress(path);
     if (!address) {
         return Forwarding::unanswered;
     }

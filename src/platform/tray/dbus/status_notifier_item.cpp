@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QTimer>
 
+#include "platform/readers/process_name.h"
 #include "platform/tray/dbus/dbus_menu.h"
 #include "platform/tray/menu_position.h"
 #include "platform/tray/tray_logging.h"
@@ -52,19 +53,14 @@ const QString kColourScheme = QStringLiteral("color-scheme");
 // A portal started on demand may take a moment; nothing waits for it.
 constexpr int kPortalTimeoutMs = 3000;
 
-// The name a process goes by: its comm, or the executable's file name when
-// the comm is cut at 15 characters (as "notification-ar" would be).
+// The name a process goes by, on one line (see processName).
 QString processName(quint32 pid) {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    QString name;
-    if (comm.open(QIODevice::ReadOnly)) {
-        name = QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
-    if (name.size() >= 15 && exe.startsWith(name)) {
-        return exe;
-    }
-    return name.isEmpty() ? exe : name;
+    const QByteArray commText = comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+    const QByteArray exe = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)));
+    return QString::fromStdString(
+        dawnlet::processName(std::string_view(commText.constData(), static_cast<std::size_t>(commText.size())),
+                             std::string_view(exe.constData(), static_cast<std::size_t>(exe.size()))));
 }
 
 // The portal's Read wraps the value in one variant more than ReadOne.
