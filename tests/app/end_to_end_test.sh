@@ -30,6 +30,10 @@ session_start_tray_host
 mkdir -p "$XDG_CONFIG_HOME/Dawnlet" "$XDG_STATE_HOME/Dawnlet"
 printf '[General]\nshowMenu=always\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Ab12Cd"
 printf '[General]\n' >"$XDG_STATE_HOME/Dawnlet/windows.conf.x9Y8z7"
+# Copies left by a write killed a while ago; a fresh one may be another
+# copy's write in progress and is kept.
+touch -d '5 minutes ago' "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Ab12Cd" "$XDG_STATE_HOME/Dawnlet/windows.conf.x9Y8z7"
+printf '[General]\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Fr3shA"
 # Not ours to clear: other names, and anything but a regular file.
 printf 'mine\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.backup"
 printf 'mine\n' >"$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Backup"
@@ -79,6 +83,7 @@ sed -n "$((launched + 1)),$((created - 1))p" "$LOG" |
 
 [ ! -e "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Ab12Cd" ] || fail "a leftover copy of the settings stayed"
 [ ! -e "$XDG_STATE_HOME/Dawnlet/windows.conf.x9Y8z7" ] || fail "a leftover copy of the window state stayed"
+[ -f "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Fr3shA" ] || fail "a fresh copy, maybe another copy's write, was removed"
 [ -f "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.backup" ] && [ -f "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Backup" ] && [ -d "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Fo1dEr" ] &&
     [ -L "$XDG_CONFIG_HOME/Dawnlet/Dawnlet.conf.Link0a" ] || fail "something not a leftover copy was removed"
 

@@ -9,8 +9,10 @@
 #   - after SIGTERM and a second launch inside the same countdown there is
 #     still only that one, and the log holds one reminder line.
 #   - with the reminder's state file made a link to a file of the user's, a
-#     third launch reminds again (what was kept can't be read) but writes
-#     nothing through the link, and the log says why.
+#     third launch sends nothing for the wake-up already due (what was kept
+#     can't be read, and an earlier run may have sent it) and says why; a
+#     wake-up whose countdown started is reminded of once the tray meets it
+#     later in that run, and nothing is written through the link.
 # Usage: wind_down_notification_test.sh path/to/dawnlet
 set -euo pipefail
 
@@ -102,12 +104,25 @@ NOTES="$WORK/notes.conf"
 printf '; mine\n' >"$NOTES"
 ln -sf "$NOTES" "$REMINDER"
 launch
-# The reminder is kept before it is sent, so its refusal is logged by then.
+third_tick() { [ "$(entries 'Show Menu Item: ')" -ge 3 ]; }
+wait_for "the third run's first tick" third_tick
+grep -q -F "Can't read the wind-down reminder's state, so a reminder due at launch is not sent: $REMINDER: a symbolic link, not ours; left alone" "$LOG" ||
+    fail "the refused state file was not logged"
+sleep 3
+[ "$(entries 'Sent the wind-down reminder: ')" -eq 1 ] ||
+    fail "the third run reminded again of a wake-up it could not tell was reminded of"
+
+# Another wake-up, a minute before the first: its countdown has started too,
+# but only now, in this run, does the tray meet it.
+earlier=$(( (hour * 60 + minute + 1439) % 1440 ))
+cat >"$WORK/config/Dawnlet/Dawnlet.conf" <<EOF
+[General]
+schedules="@ByteArray([{\"selectedFrequency\":\"Daily\",\"time\":{\"hour\":$((earlier / 60)),\"minute\":$((earlier % 60))}}])"
+windDownReminder=true
+EOF
 reminded_again() { [ "$(entries 'Sent the wind-down reminder: ')" -ge 2 ]; }
-wait_for "the third run's reminder" reminded_again
+wait_for "the third run's reminder of the other wake-up" reminded_again
 [ "$(cat "$NOTES")" = "; mine" ] || fail "the reminder was written through the link: $(cat "$NOTES")"
 [ -L "$REMINDER" ] || fail "the link at reminder.conf was replaced"
-grep -q -F "Can't save $REMINDER, which keeps what it held: $REMINDER: a symbolic link, not ours; left alone" "$LOG" ||
-    fail "the refused save was not logged"
 
 echo "PASS"
