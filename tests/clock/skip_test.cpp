@@ -3,12 +3,14 @@
 
 #include "clock/tick.h"
 #include "clock/wind_down.h"
+#include "support/schedule_helpers.h"
 #include "support/time_helpers.h"
 
 namespace dawnlet {
 namespace {
 
 using testing::at;
+using testing::dailyAt;
 using testing::zone;
 
 ScheduleParameters weekdaysAt(std::int64_t hour, std::int64_t minute, bool enabled = true) {
@@ -18,14 +20,6 @@ ScheduleParameters weekdaysAt(std::int64_t hour, std::int64_t minute, bool enabl
     s.weekdays = {Weekday::monday, Weekday::tuesday, Weekday::wednesday, Weekday::thursday, Weekday::friday};
     s.time = {hour, minute};
     s.isEnabled = enabled;
-    return s;
-}
-
-ScheduleParameters everyDayAt(std::int64_t hour, std::int64_t minute) {
-    ScheduleParameters s;
-    s.id = Uuid::random();
-    s.frequency = Frequency::daily;
-    s.time = {hour, minute};
     return s;
 }
 
@@ -73,10 +67,10 @@ std::vector<SkipCase> skipCases() {
         {"two schedules at that instant are skipped together", "Europe/Berlin",
          {weekdaysAt(6, 45), onceOn(2025, 12, 19, 6, 45)}, friday, {2025, 12, 18, 22, 50, 0},
          {2025, 12, 19, 6, 45, 0}, {2025, 12, 22, 6, 45, 0}, "", WindDownStatus::waiting, {}},
-        {"a daily schedule skips to the day after", "Europe/Berlin", {everyDayAt(6, 45)}, friday,
+        {"a daily schedule skips to the day after", "Europe/Berlin", {dailyAt(6, 45)}, friday,
          {2025, 12, 18, 22, 50, 0}, {2025, 12, 19, 6, 45, 0}, {2025, 12, 20, 6, 45, 0}, "", WindDownStatus::waiting,
          {}},
-        {"another schedule at another time still counts", "Europe/Berlin", {weekdaysAt(6, 45), everyDayAt(9, 0)},
+        {"another schedule at another time still counts", "Europe/Berlin", {weekdaysAt(6, 45), dailyAt(9, 0)},
          friday,
          {2025, 12, 18, 22, 50, 0}, {2025, 12, 19, 6, 45, 0}, {2025, 12, 19, 9, 0, 0}, "",
          WindDownStatus::waiting, {}},
@@ -94,7 +88,7 @@ std::vector<SkipCase> skipCases() {
          {2025, 12, 19, 6, 45, 0}},
         {"the instant passed: the skip is gone", "Europe/Berlin", {weekdaysAt(6, 45)}, friday,
          {2025, 12, 19, 6, 45, 0}, {}, {2025, 12, 22, 6, 45, 0}, "", WindDownStatus::waiting, {}},
-        {"the tick wakes when the skipped instant passes, before midnight", "UTC", {everyDayAt(23, 30)},
+        {"the tick wakes when the skipped instant passes, before midnight", "UTC", {dailyAt(23, 30)},
          "2025-12-18T23:30:00Z", {2025, 12, 18, 23, 0, 0}, {2025, 12, 18, 23, 30, 0}, {2025, 12, 19, 23, 30, 0}, "",
          WindDownStatus::waiting, {2025, 12, 18, 23, 30, 0}},
         {"a text that does not parse", "Europe/Berlin", {weekdaysAt(6, 45)}, "Friday", {2025, 12, 18, 22, 50, 0}, {},

@@ -4,6 +4,7 @@
 
 #include "clock/tick.h"
 #include "clock/wake_up.h"
+#include "support/schedule_helpers.h"
 #include "support/time_helpers.h"
 
 namespace dawnlet {
@@ -11,15 +12,8 @@ namespace {
 
 using namespace std::chrono;
 using testing::at;
+using testing::dailyAt;
 using testing::zone;
-
-ScheduleParameters dailyAt(std::int64_t hour, std::int64_t minute) {
-    ScheduleParameters s;
-    s.id = Uuid::random();
-    s.frequency = Frequency::daily;
-    s.time = {hour, minute};
-    return s;
-}
 
 StoredSettings reminderOn(const char* flag = "true") {
     StoredSettings settings;
