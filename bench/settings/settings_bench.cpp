@@ -68,7 +68,7 @@ void BuildForm(benchmark::State& state) {
     for (auto _ : state) {
         SchedulerView form(store, fixedClock());
         form.show();
-        // Every row, also those the list builds after its first screen.
+        // Every row built, as a list with a row per schedule would hold them.
         benchmark::DoNotOptimize(form.list()->rowsInOrder().size());
         finishLayout(form);
         benchmark::DoNotOptimize(form.height());
