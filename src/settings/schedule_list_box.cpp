@@ -155,11 +155,16 @@ std::size_t ScheduleListBox::builtRows() const {
     return rows_.size() - static_cast<std::size_t>(std::count(rows_.begin(), rows_.end(), nullptr));
 }
 
-ScheduleListRow* ScheduleListBox::buildRow(std::size_t index) {
+ScheduleListRow* ScheduleListBox::buildRow(std::size_t index, ScheduleListRow* reused) {
     if (ScheduleListRow* built = rows_[index]) {
         return built;
     }
-    ScheduleListRow* row = makeRow(schedules_[index]);
+    ScheduleListRow* row = reused;
+    if (row) {
+        row->showSchedule(schedules_[index]);
+    } else {
+        row = makeRow(schedules_[index]);
+    }
     rows_[index] = row;
     const double offset = dragLayout_ ? rowOffset(*dragLayout_, index) : 0.0;
     row->placeAt(static_cast<int>(index) * kRowPitch + static_cast<int>(std::lround(offset)));
@@ -191,21 +196,31 @@ void ScheduleListBox::keepRowsNearView() {
     const std::size_t first = shownFirst > kRowsPastView ? shownFirst - kRowsPastView : 0;
     const std::size_t end = std::min(
         schedules_.size(), static_cast<std::size_t>(std::max(0, bottom + kRowPitch - 1) / kRowPitch) + kRowsPastView);
-    bool changed = false;
+    // Making a row costs far more than showing another schedule in one.
+    std::vector<ScheduleListRow*> leaving;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const bool near = i >= first && i < end;
-        if (near && !rows_[i]) {
-            buildRow(i);
-            changed = true;
-        } else if (!near && rows_[i] && !isHeld(rows_[i])) {
-            // Later, not now: the row may be where the event that scrolled
-            // is being delivered.
-            ScheduleListRow* leaving = std::exchange(rows_[i], nullptr);
-            leaving->hide();
-            leaving->setParent(nullptr);
-            leaving->deleteLater();
+        if ((i < first || i >= end) && rows_[i] && !isHeld(rows_[i])) {
+            leaving.push_back(std::exchange(rows_[i], nullptr));
+        }
+    }
+    bool changed = !leaving.empty();
+    for (std::size_t i = first; i < end; ++i) {
+        if (!rows_[i]) {
+            ScheduleListRow* reused = nullptr;
+            if (!leaving.empty()) {
+                reused = leaving.back();
+                leaving.pop_back();
+            }
+            buildRow(i, reused);
             changed = true;
         }
+    }
+    for (ScheduleListRow* row : leaving) {
+        // Later, not now: the row may be where the event that scrolled is
+        // being delivered.
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
     }
     if (changed) {
         stackInOrder();

@@ -107,9 +107,10 @@ private:
 
     ScheduleListRow* makeRow(const ScheduleParameters& schedule);
     // The row at `index`, built in its slot (where a drag draws it) when it
-    // was not.
-    ScheduleListRow* buildRow(std::size_t index);
-    // Builds the rows in view and drops the others but those held.
+    // was not, from `reused` when given.
+    ScheduleListRow* buildRow(std::size_t index, ScheduleListRow* reused = nullptr);
+    // Builds the rows in view, reusing those that left it, and drops the
+    // others but those held.
     void keepRowsNearView();
     [[nodiscard]] bool isHeld(const ScheduleListRow* row) const;
     [[nodiscard]] std::optional<std::size_t> focusedIndex() const;

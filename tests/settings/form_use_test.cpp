@@ -685,6 +685,14 @@ TEST_F(FormUse, OnlyTheRowsNearTheViewAreBuiltAndKeptTheFocusedOneHeld) {
     EXPECT_EQ(rows->child(1)->object(), list.rowFor(hundred[86].id));
     EXPECT_EQ(rows->child(15)->object(), list.addRow());
 
+    // Rows scrolled in show their own schedule, and an edit there is theirs.
+    EXPECT_EQ(last->row()->schedule(), hundred[99]);
+    EXPECT_EQ(last->row()->timeField()->editor()->time().hour(), 99 % 24);
+    QTest::mouseClick(last->row()->enabledSwitch(), Qt::LeftButton);
+    EXPECT_EQ(storedList()[99].isEnabled, !hundred[99].isEnabled);
+    EXPECT_EQ(storedList()[95].isEnabled, hundred[95].isEnabled);
+    held->setFocus(Qt::OtherFocusReason);
+
     // Tab past the last row built builds the next one and brings it into view.
     bar->setValue(0);
     QApplication::processEvents();
