@@ -28,11 +28,12 @@ namespace dawnlet {
 // touches that row alone; add, duplicate and delete fade rows in or out
 // (0.2 s ease-out) while the others glide; moves use the spring.
 //
-// Only the rows near the view exist: those the box shows, the one holding
-// the focus, one with its menu open and one being dragged; the others are
-// empty slots of a row's height, built as they scroll into view and dropped
-// as they leave it. The accessible list is the rows built, in the order
-// shown, the plus row last.
+// Only the rows near the view exist: those the box shows and four past
+// each of its edges, the one holding the focus, one with its menu open and
+// one being dragged; the others are empty slots of a row's height. Rows
+// leaving the view take the schedules coming into it, so a list of any
+// length costs about a screenful of rows. The accessible list is the rows
+// that exist, in the order shown, the plus row last.
 class ScheduleListBox final : public QWidget, private DragGesture::List {
     Q_OBJECT
 public:
@@ -51,11 +52,11 @@ public:
     void editSchedule(const ScheduleParameters& schedule);
 
     // The schedule's row, built when it was not; nullptr for an unknown id.
-    // A row away from the view lasts until the list next scrolls or changes,
-    // unless it holds the focus.
+    // A row away from the view stays this schedule's until the list next
+    // scrolls or changes, unless it holds the focus.
     [[nodiscard]] ScheduleListRow* rowFor(const Uuid& id);
     // Every row, each built: for tests and benchmarks, as it costs a row
-    // per schedule; the rows away from the view go again as rowFor's do.
+    // per schedule; those away from the view go as rowFor's do.
     [[nodiscard]] std::vector<ScheduleListRow*> rowsInOrder();
     [[nodiscard]] AddScheduleRow* addRow() const { return addRow_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
