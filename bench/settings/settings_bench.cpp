@@ -68,7 +68,7 @@ void BuildForm(benchmark::State& state) {
     for (auto _ : state) {
         SchedulerView form(store, fixedClock());
         form.show();
-        // Every row, also those the list builds after its first screen.
+        // Every row built, as a list with a row per schedule would hold them.
         benchmark::DoNotOptimize(form.list()->rowsInOrder().size());
         finishLayout(form);
         benchmark::DoNotOptimize(form.height());
@@ -275,6 +275,28 @@ void DragFrameWithFifteenSchedules(benchmark::State& state) {
     fixture.list->dragGesture().dragEnded();
 }
 BENCHMARK(DragFrameWithFifteenSchedules)->Unit(benchmark::kMicrosecond);
+
+// A frame of scrolling through a list of 10,000: a step of 42 pixels (a
+// row built, one dropped) or of the box's height (a screenful of each),
+// drawn as a compositor would get it. Goal: well inside 1/60 s.
+void ScrollFrameWithTenThousandSchedules(benchmark::State& state) {
+    testing::MemorySettingsStore store;
+    store.setBytes(keys::schedules.name, weeklySchedules(10000));
+    SchedulerView form(store, fixedClock());
+    form.show();
+    finishLayout(form);
+    QScrollBar* bar = form.list()->scrollArea()->verticalScrollBar();
+    const int step = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        bar->setValue(bar->value() + step >= bar->maximum() ? 0 : bar->value() + step);
+        // The rows dropped go between events, as they do on screen.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        finishLayout(form);
+        benchmark::DoNotOptimize(form.list()->grab());
+    }
+    state.counters["rows"] = static_cast<double>(form.list()->builtRows());
+}
+BENCHMARK(ScrollFrameWithTenThousandSchedules)->Arg(42)->Arg(462)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dawnlet

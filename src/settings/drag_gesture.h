@@ -31,7 +31,7 @@ public:
     // What the gesture needs of the list it reorders.
     class List {
     public:
-        // Where the schedule is, every row built; nothing once it is gone.
+        // Where the schedule is in the list; nothing once it is gone.
         [[nodiscard]] virtual std::optional<std::size_t> dragIndexOf(const Uuid& id) = 0;
         [[nodiscard]] virtual std::size_t dragCount() const = 0;
         virtual void liftRow(std::size_t index, bool lifted) = 0;

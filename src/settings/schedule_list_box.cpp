@@ -6,6 +6,7 @@
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -14,8 +15,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "settings/form_style.h"
 #include "settings/list_model.h"
@@ -28,9 +29,10 @@ namespace {
 constexpr int kListWidth = 480;
 constexpr int kCornerRadius = 6;
 constexpr int kScrollMs = 250;
-// Rows built per turn of the event loop once the first screen is drawn:
-// short enough that a click in between is not kept waiting.
-constexpr int kBuildBudgetMs = 8;
+// Rows kept built past each edge of the view: a wheel notch or a glide
+// finds them drawn, and a list only a little longer than the box keeps
+// every row.
+constexpr std::size_t kRowsPastView = 4;
 
 // Draws the box's outline over the rows, and the form's background over
 // the corners outside it, which clips everything beneath to the rounded box.
@@ -80,16 +82,8 @@ ScheduleListBox::ScheduleListBox(const TimeSource& clock, QWidget* parent)
       content_(new QWidget),
       addRow_(new AddScheduleRow(content_)),
       outline_(new ListOutline(this)),
-      gesture_(new DragGesture(*this, scroll_, this)),
-      builder_(new QTimer(this)) {
+      gesture_(new DragGesture(*this, scroll_, this)) {
     setFixedWidth(kListWidth);
-    builder_->setSingleShot(true);
-    connect(builder_, &QTimer::timeout, this, [this] {
-        buildRows(schedules_.size(), kBuildBudgetMs);
-        if (rows_.size() < schedules_.size()) {
-            builder_->start();
-        }
-    });
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The bar of our own lies over the rows; this one would narrow them.
@@ -103,7 +97,7 @@ ScheduleListBox::ScheduleListBox(const TimeSource& clock, QWidget* parent)
     content_->setAutoFillBackground(false);
     scroll_->viewport()->installEventFilter(this);
     content_->installEventFilter(this);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScheduleListBox::buildRowsInView);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScheduleListBox::keepRowsNearView);
     // Tab goes to the controls, not to the scroll area itself.
     scroll_->setFocusPolicy(Qt::NoFocus);
     connect(addRow_->button(), &QAbstractButton::clicked, this, &ScheduleListBox::addSchedule);
@@ -145,48 +139,117 @@ ScheduleListRow* ScheduleListBox::makeRow(const ScheduleParameters& schedule) {
 }
 
 void ScheduleListBox::setSchedules(std::vector<ScheduleParameters> schedules) {
-    builder_->stop();
     for (ScheduleListRow* row : rows_) {
         delete row;
     }
-    rows_.clear();
     schedules_ = std::move(schedules);
+    rows_.assign(schedules_.size(), nullptr);
+    dragLayout_.reset();
     fitContent();
     placeRows(nullptr, 0);
-    buildRowsInView();
+    keepRowsNearView();
     emit orderChanged();
 }
 
-void ScheduleListBox::buildRows(std::size_t until, int budgetMs) {
-    until = std::min(until, schedules_.size());
-    if (rows_.size() >= until) {
-        return;
+std::size_t ScheduleListBox::builtRows() const {
+    return rows_.size() - static_cast<std::size_t>(std::count(rows_.begin(), rows_.end(), nullptr));
+}
+
+ScheduleListRow* ScheduleListBox::buildRow(std::size_t index, ScheduleListRow* reused) {
+    if (ScheduleListRow* built = rows_[index]) {
+        return built;
     }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds{budgetMs};
-    while (rows_.size() < until && (budgetMs < 0 || Clock::now() < deadline)) {
-        ScheduleListRow* row = makeRow(schedules_[rows_.size()]);
-        row->placeAt(static_cast<int>(rows_.size()) * kRowPitch);
-        rows_.push_back(row);
-        row->show();
+    ScheduleListRow* row = reused;
+    if (row) {
+        row->showSchedule(schedules_[index]);
+    } else {
+        row = makeRow(schedules_[index]);
     }
-    addRow_->raise();
+    rows_[index] = row;
+    const double offset = dragLayout_ ? rowOffset(*dragLayout_, index) : 0.0;
+    row->placeAt(static_cast<int>(index) * kRowPitch + static_cast<int>(std::lround(offset)));
+    if (hovered_ == row->id()) {
+        row->handle()->setShown(true);
+    }
+    row->show();
+    return row;
+}
+
+bool ScheduleListBox::isHeld(const ScheduleListRow* row) const {
+    if (row->isAncestorOf(QApplication::focusWidget()) || (window() && row->isAncestorOf(window()->focusWidget()))) {
+        return true;
+    }
+    if (row->isLifted() || (gesture_->drag() && gesture_->drag()->id == row->id())) {
+        return true;
+    }
+    const QList<QMenu*> menus = row->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(menus.begin(), menus.end(), [](const QMenu* menu) { return menu->isVisible(); });
+}
+
+void ScheduleListBox::keepRowsNearView() {
+    // The box's own height rather than the viewport's: a hidden scroll area
+    // lays its viewport out only once shown, and the first screen is built
+    // before that.
+    const int top = scroll_->verticalScrollBar()->value();
+    const int bottom = top + listBoxHeight(schedules_.size());
+    const auto shownFirst = static_cast<std::size_t>(std::max(0, top / kRowPitch));
+    const std::size_t first = shownFirst > kRowsPastView ? shownFirst - kRowsPastView : 0;
+    const std::size_t end = std::min(
+        schedules_.size(), static_cast<std::size_t>(std::max(0, bottom + kRowPitch - 1) / kRowPitch) + kRowsPastView);
+    // Making a row costs far more than showing another schedule in one.
+    std::vector<ScheduleListRow*> leaving;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if ((i < first || i >= end) && rows_[i] && !isHeld(rows_[i])) {
+            leaving.push_back(std::exchange(rows_[i], nullptr));
+        }
+    }
+    bool changed = !leaving.empty();
+    for (std::size_t i = first; i < end; ++i) {
+        if (!rows_[i]) {
+            ScheduleListRow* reused = nullptr;
+            if (!leaving.empty()) {
+                reused = leaving.back();
+                leaving.pop_back();
+            }
+            buildRow(i, reused);
+            changed = true;
+        }
+    }
+    for (ScheduleListRow* row : leaving) {
+        // Later, not now: the row may be where the event that scrolled is
+        // being delivered.
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
+    if (changed) {
+        stackInOrder();
+    }
+}
+
+std::optional<std::size_t> ScheduleListBox::focusedIndex() const {
+    const ScheduleListRow* row = enclosingRow(QApplication::focusWidget());
+    if (!row && window()) {
+        row = enclosingRow(window()->focusWidget());
+    }
+    if (!row) {
+        return std::nullopt;
+    }
+    const auto found = std::find(rows_.begin(), rows_.end(), row);
+    return found == rows_.end() ? std::nullopt : std::optional{static_cast<std::size_t>(found - rows_.begin())};
 }
 
 void ScheduleListBox::stackInOrder() {
     // Assistive technologies list a widget's children in stacking order:
     // the rows as shown, the plus row last.
     for (ScheduleListRow* row : rows_) {
-        row->raise();
+        if (row) {
+            row->raise();
+        }
     }
     addRow_->raise();
     QAccessibleEvent reordered(content_, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reordered);
-}
-
-void ScheduleListBox::buildRowsInView() {
-    const int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
-    buildRows(static_cast<std::size_t>(std::max(0, bottom + kRowPitch - 1) / kRowPitch));
 }
 
 void ScheduleListBox::fitContent() {
@@ -200,7 +263,7 @@ void ScheduleListBox::fitContent() {
     const int width = scroll_->viewport()->width();
     content_->resize(width, static_cast<int>(schedules_.size() + 1) * kRowPitch);
     for (ScheduleListRow* row : rows_) {
-        if (row->width() != width) {
+        if (row && row->width() != width) {
             row->resize(width, kRowPitch);
         }
     }
@@ -210,7 +273,7 @@ void ScheduleListBox::fitContent() {
 void ScheduleListBox::placeRows(const QEasingCurve* curve, int ms) {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const int y = static_cast<int>(i) * kRowPitch;
-        if (rows_[i]->targetY() != y || rows_[i]->y() != y) {
+        if (rows_[i] && (rows_[i]->targetY() != y || rows_[i]->y() != y)) {
             rows_[i]->placeAt(y, curve, ms);
         }
     }
@@ -248,7 +311,6 @@ void ScheduleListBox::fadeOutAndDelete(QWidget* row) {
 }
 
 void ScheduleListBox::addSchedule() {
-    completeRows();
     const ScheduleParameters schedule = newSchedule(clock_.now(), clock_.calendar());
     schedules_.push_back(schedule);
     ScheduleListRow* row = makeRow(schedule);
@@ -261,7 +323,6 @@ void ScheduleListBox::addSchedule() {
 }
 
 void ScheduleListBox::duplicateSchedule(const Uuid& id) {
-    completeRows();
     const auto index = duplicateInList(schedules_, id);
     if (!index) {
         return;
@@ -270,26 +331,27 @@ void ScheduleListBox::duplicateSchedule(const Uuid& id) {
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(*index), row);
     row->move(0, static_cast<int>(*index) * kRowPitch);
     bringIn(row);
+    keepRowsNearView();
     emit orderChanged();
     emit schedulesChanged();
 }
 
 void ScheduleListBox::deleteSchedule(const Uuid& id) {
-    completeRows();
-    if (!removeFromList(schedules_, id)) {
+    const auto index = indexOf(schedules_, id);
+    if (!index || !removeFromList(schedules_, id)) {
         return;
     }
-    const auto found = std::find_if(rows_.begin(), rows_.end(), [&id](ScheduleListRow* row) { return row->id() == id; });
-    if (found != rows_.end()) {
-        ScheduleListRow* leaving = *found;
+    ScheduleListRow* leaving = rows_[*index];
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(*index));
+    if (leaving) {
         // The window's own record: while the row's menu closes, the
         // application may not have handed the focus back yet.
         const bool hadFocus = leaving->isAncestorOf(window()->focusWidget());
-        const auto next = rows_.erase(found);
         // As in the platform's lists, the keyboard stays where it was: on
         // the row that moved up into the place, or on "+" after the last.
         if (hadFocus) {
-            QWidget* successor = next != rows_.end() ? (*next)->row()->tabStops().front() : addRow_->button();
+            QWidget* successor =
+                *index < rows_.size() ? buildRow(*index)->row()->tabStops().front() : addRow_->button();
             successor->setFocus(Qt::OtherFocusReason);
         }
         fadeOutAndDelete(leaving);
@@ -297,12 +359,12 @@ void ScheduleListBox::deleteSchedule(const Uuid& id) {
     fitContent();
     const QEasingCurve curve = easeOutCurve();
     placeRows(&curve, kFadeMs);
+    keepRowsNearView();
     emit orderChanged();
     emit schedulesChanged();
 }
 
 void ScheduleListBox::moveSchedule(const Uuid& id, int direction) {
-    completeRows();
     const auto from = indexOf(schedules_, id);
     if (!from || !swapWithNeighbour(schedules_, id, direction)) {
         return;
@@ -311,6 +373,7 @@ void ScheduleListBox::moveSchedule(const Uuid& id, int direction) {
     std::swap(rows_[*from], rows_[to]);
     const QEasingCurve curve = springCurve();
     placeRows(&curve, kSpringMs);
+    keepRowsNearView();
     emit orderChanged();
     emit schedulesChanged();
 }
@@ -322,24 +385,33 @@ void ScheduleListBox::editSchedule(const ScheduleParameters& schedule) {
     }
     schedules_[*index] = schedule;
     // A row not built yet is built from the list as it is then.
-    if (*index < rows_.size() && rows_[*index]->row()->schedule() != schedule) {
+    if (rows_[*index] && rows_[*index]->row()->schedule() != schedule) {
         rows_[*index]->row()->setSchedule(schedule);
     }
     emit schedulesChanged();
 }
 
 ScheduleListRow* ScheduleListBox::builtRowFor(const Uuid& id) const {
-    const auto found = std::find_if(rows_.begin(), rows_.end(), [&id](ScheduleListRow* row) { return row->id() == id; });
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [&id](ScheduleListRow* row) { return row && row->id() == id; });
     return found == rows_.end() ? nullptr : *found;
 }
 
 ScheduleListRow* ScheduleListBox::rowFor(const Uuid& id) {
-    completeRows();
-    return builtRowFor(id);
+    const auto index = indexOf(schedules_, id);
+    if (!index) {
+        return nullptr;
+    }
+    ScheduleListRow* row = buildRow(*index);
+    stackInOrder();
+    return row;
 }
 
 std::vector<ScheduleListRow*> ScheduleListBox::rowsInOrder() {
-    completeRows();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        buildRow(i);
+    }
+    stackInOrder();
     return rows_;
 }
 
@@ -348,9 +420,22 @@ QScrollBar* ScheduleListBox::scrollBar() const {
 }
 
 std::vector<QWidget*> ScheduleListBox::tabChain() {
-    completeRows();
+    if (!rows_.empty()) {
+        // Tab into the list lands on its first row, Shift+Tab from "+" on
+        // its last, and within it on the focused row's neighbours.
+        buildRow(0);
+        buildRow(rows_.size() - 1);
+        if (const auto focused = focusedIndex()) {
+            buildRow(*focused > 0 ? *focused - 1 : 0);
+            buildRow(std::min(*focused + 1, rows_.size() - 1));
+        }
+        stackInOrder();
+    }
     std::vector<QWidget*> chain;
     for (ScheduleListRow* row : rows_) {
+        if (!row) {
+            continue;
+        }
         const std::vector<QWidget*> stops = row->row()->tabStops();
         chain.insert(chain.end(), stops.begin(), stops.end());
     }
@@ -399,16 +484,12 @@ void ScheduleListBox::paintEvent(QPaintEvent*) {
 
 void ScheduleListBox::resizeEvent(QResizeEvent*) {
     fitContent();
+    keepRowsNearView();
 }
 
 bool ScheduleListBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
         fitContent();
-    }
-    // The first screen is being drawn; the rows below it come next.
-    if (watched == content_ && event->type() == QEvent::Paint && rows_.size() < schedules_.size() &&
-        !builder_->isActive()) {
-        builder_->start();
     }
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -480,17 +561,24 @@ void ScheduleListBox::watchPointer(QWidget* row) {
 }
 
 std::optional<std::size_t> ScheduleListBox::dragIndexOf(const Uuid& id) {
-    completeRows();
     return indexOf(schedules_, id);
 }
 
 void ScheduleListBox::liftRow(std::size_t index, bool lifted) {
-    rows_[index]->setLifted(lifted);
+    if (lifted) {
+        buildRow(index)->setLifted(true);
+    } else if (rows_[index]) {
+        rows_[index]->setLifted(false);
+    }
 }
 
 void ScheduleListBox::showDrag(const DragLayout& layout) {
+    dragLayout_ = layout;
     const QEasingCurve spring = springCurve();
     for (std::size_t j = 0; j < rows_.size(); ++j) {
+        if (!rows_[j]) {
+            continue;
+        }
         const int y = static_cast<int>(j) * kRowPitch + static_cast<int>(std::lround(rowOffset(layout, j)));
         if (j == layout.from) {
             rows_[j]->placeAt(y);
@@ -501,20 +589,25 @@ void ScheduleListBox::showDrag(const DragLayout& layout) {
 }
 
 void ScheduleListBox::dropRow(std::size_t from, std::size_t to) {
+    dragLayout_.reset();
     const QEasingCurve spring = springCurve();
     if (to == from) {
         placeRows(&spring, kSpringMs);
+        keepRowsNearView();
         return;
     }
     moveToIndex(schedules_, from, to);
     moveToIndex(rows_, from, to);
     placeRows(&spring, kSpringMs);
+    keepRowsNearView();
     emit orderChanged();
     emit schedulesChanged();
 }
 
 void ScheduleListBox::restoreRows() {
+    dragLayout_.reset();
     placeRows(nullptr, 0);
+    keepRowsNearView();
 }
 
 void ScheduleListBox::hideEvent(QHideEvent* event) {

@@ -16,7 +16,6 @@ class QEasingCurve;
 class QKeyEvent;
 class QScrollArea;
 class QScrollBar;
-class QTimer;
 
 namespace dawnlet {
 
@@ -29,11 +28,12 @@ namespace dawnlet {
 // touches that row alone; add, duplicate and delete fade rows in or out
 // (0.2 s ease-out) while the others glide; moves use the spring.
 //
-// A long list shows its first screen first: setSchedules builds the rows the
-// box shows, and the others once the box has been drawn, a few at a time
-// between events (rows scrolled into view at once). Everything that needs
-// every row (the operations, a drag, rowFor, rowsInOrder, tabChain) builds
-// the rest first.
+// Only the rows near the view exist: those the box shows and four past
+// each of its edges, the one holding the focus, one with its menu open and
+// one being dragged; the others are empty slots of a row's height. Rows
+// leaving the view take the schedules coming into it, so a list of any
+// length costs about a screenful of rows. The accessible list is the rows
+// that exist, in the order shown, the plus row last.
 class ScheduleListBox final : public QWidget, private DragGesture::List {
     Q_OBJECT
 public:
@@ -51,17 +51,25 @@ public:
     void moveSchedule(const Uuid& id, int direction);
     void editSchedule(const ScheduleParameters& schedule);
 
+    // The schedule's row, built when it was not; nullptr for an unknown id.
+    // A row away from the view stays this schedule's until the list next
+    // scrolls or changes, unless it holds the focus.
     [[nodiscard]] ScheduleListRow* rowFor(const Uuid& id);
+    // Every row, each built: for tests and benchmarks, as it costs a row
+    // per schedule; those away from the view go as rowFor's do.
     [[nodiscard]] std::vector<ScheduleListRow*> rowsInOrder();
     [[nodiscard]] AddScheduleRow* addRow() const { return addRow_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
     // The bar shown over the rows while the list scrolls.
     [[nodiscard]] QScrollBar* scrollBar() const;
     [[nodiscard]] const std::optional<Uuid>& hoveredRow() const { return hovered_; }
-    // How many rows exist yet; the rest are still to be built.
-    [[nodiscard]] std::size_t builtRows() const { return rows_.size(); }
+    // How many rows exist now.
+    [[nodiscard]] std::size_t builtRows() const;
 
-    // The widgets a Tab walks through, in list order, for the form to chain.
+    // The widgets a Tab walks through, in list order, for the form to chain:
+    // those of the rows built, after building the first and last rows and
+    // the neighbours of the row holding the focus, so that a Tab from any
+    // stop reaches the next one in reading order.
     [[nodiscard]] std::vector<QWidget*> tabChain();
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -99,11 +107,14 @@ private:
     void restoreRows() override;
 
     ScheduleListRow* makeRow(const ScheduleParameters& schedule);
-    // Builds the rows not built yet, in list order: all of them, or those up
-    // to index `until` (exclusive), or as many as fit in `budgetMs`.
-    void buildRows(std::size_t until, int budgetMs = -1);
-    void completeRows() { buildRows(schedules_.size()); }
-    void buildRowsInView();
+    // The row at `index`, built in its slot (where a drag draws it) when it
+    // was not, from `reused` when given.
+    ScheduleListRow* buildRow(std::size_t index, ScheduleListRow* reused = nullptr);
+    // Builds the rows in view, reusing those that left it, and drops the
+    // others but those held.
+    void keepRowsNearView();
+    [[nodiscard]] bool isHeld(const ScheduleListRow* row) const;
+    [[nodiscard]] std::optional<std::size_t> focusedIndex() const;
     void stackInOrder();
     [[nodiscard]] ScheduleListRow* builtRowFor(const Uuid& id) const;
     // Puts every row at its slot; rows already on screen glide there.
@@ -117,6 +128,7 @@ private:
 
     const TimeSource& clock_;
     std::vector<ScheduleParameters> schedules_;
+    // One slot per schedule; nullptr where no row is built.
     std::vector<ScheduleListRow*> rows_;
     QScrollArea* scroll_;
     QScrollBar* bar_;
@@ -125,8 +137,8 @@ private:
     QWidget* outline_;
     std::optional<Uuid> hovered_;
     DragGesture* gesture_;
-    // Builds the rows below the first screen between events.
-    QTimer* builder_;
+    // While dragging, where rows built on the way are drawn.
+    std::optional<DragLayout> dragLayout_;
 };
 
 }  // namespace dawnlet

@@ -135,6 +135,12 @@ ScheduleListRow::ScheduleListRow(const ScheduleParameters& schedule, const TimeS
     layout->addWidget(row_, 1, Qt::AlignVCenter);
 }
 
+void ScheduleListRow::showSchedule(const ScheduleParameters& schedule) {
+    id_ = schedule.id;
+    row_->setSchedule(schedule);
+    handle_->setShown(false);
+}
+
 QMenu* ScheduleListRow::makeContextMenu(QWidget* parent) {
     auto* menu = new RowMenu(parent);
     const Uuid id = id_;

@@ -63,6 +63,10 @@ public:
     [[nodiscard]] const Uuid& id() const { return id_; }
     [[nodiscard]] ScheduleRow* row() const { return row_; }
     [[nodiscard]] DragHandle* handle() const { return handle_; }
+    // Makes the row another schedule's, as if built for it, handle hidden:
+    // the list box reuses the rows scrolled out of view for those scrolled
+    // in.
+    void showSchedule(const ScheduleParameters& schedule);
 
     // The actions the row offers; what they do is the list's.
     void requestMove(int direction) { emit moveRequested(id_, direction); }

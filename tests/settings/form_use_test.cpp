@@ -658,14 +658,56 @@ TEST_F(FormUse, ALongListKeepsTheFullRowWidthUnderItsScrollBar) {
     }
 }
 
-TEST_F(FormUse, TheFirstScreenIsBuiltFirstAndTheRestWithoutBeingAsked) {
+TEST_F(FormUse, OnlyTheRowsNearTheViewAreBuiltAndKeptTheFocusedOneHeld) {
     const auto hundred = weeklies(100);
     SchedulerView& view = open(hundred, /*settle=*/false);
     ScheduleListBox& list = *view.list();
-    EXPECT_EQ(list.builtRows(), 11U) << "the rows the box shows";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list.builtRows() == 100; }, 10000));
+    EXPECT_EQ(list.builtRows(), 15U) << "the rows the box shows and four more";
+    QTest::qWait(50);
+    EXPECT_EQ(list.builtRows(), 15U) << "nothing more once drawn";
 
-    // Changed before the rest is built, the list still knows every row.
+    QApplication::setActiveWindow(&view);
+    QWidget* held = list.rowFor(hundred[2].id)->row()->timeField()->editor();
+    held->setFocus(Qt::OtherFocusReason);
+    QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    // Rows 90 to 99 in view, four above them, and the one holding the focus.
+    EXPECT_EQ(list.builtRows(), 15U);
+    EXPECT_EQ(QApplication::focusWidget(), held);
+    ScheduleListRow* last = list.rowFor(hundred[99].id);
+    EXPECT_TRUE(last->isVisibleTo(&view));
+    EXPECT_EQ(last->y(), 99 * 42);
+    // The accessible list is the rows built, as shown, the plus row last.
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(last)->parent();
+    ASSERT_EQ(rows->childCount(), 16);
+    EXPECT_EQ(rows->child(0)->object(), list.rowFor(hundred[2].id));
+    EXPECT_EQ(rows->child(1)->object(), list.rowFor(hundred[86].id));
+    EXPECT_EQ(rows->child(15)->object(), list.addRow());
+
+    // Rows scrolled in show their own schedule, and an edit there is theirs.
+    EXPECT_EQ(last->row()->schedule(), hundred[99]);
+    EXPECT_EQ(last->row()->timeField()->editor()->time().hour(), 99 % 24);
+    QTest::mouseClick(last->row()->enabledSwitch(), Qt::LeftButton);
+    EXPECT_EQ(storedList()[99].isEnabled, !hundred[99].isEnabled);
+    EXPECT_EQ(storedList()[95].isEnabled, hundred[95].isEnabled);
+    held->setFocus(Qt::OtherFocusReason);
+
+    // Tab past the last row built builds the next one and brings it into view.
+    bar->setValue(0);
+    QApplication::processEvents();
+    ASSERT_EQ(list.builtRows(), 15U);
+    const std::vector<QWidget*> stops = list.rowFor(hundred[14].id)->row()->tabStops();
+    stops.back()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(stops.back(), Qt::Key_Tab);
+    QApplication::processEvents();
+    ScheduleListRow* next = enclosingRow(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->id(), hundred[15].id);
+    EXPECT_GE(next->y() - bar->value(), 0);
+    EXPECT_LE(next->y() + 42 - bar->value(), list.scrollArea()->viewport()->height());
+
+    // Changed while most rows are not built, the list still knows every row.
     SchedulerView& again = open(hundred, /*settle=*/false);
     again.list()->deleteSchedule(hundred[60].id);
     const auto stored = storedList();

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -217,6 +218,36 @@ TEST_F(RowDragging, HeldNearTheBottomTheListScrollsToItsEndWithTheRowUnderThePoi
     const auto order = storedHours();
     ASSERT_EQ(order.size(), 15U);
     EXPECT_EQ(order.front(), 1);
+}
+
+TEST_F(RowDragging, AutoScrollingALongListBuildsTheRowsItBringsInWhereTheDragPutsThem) {
+    list_ = numbered(60);
+    for (std::size_t i = 0; i < list_.size(); ++i) list_[i].time = {static_cast<int>(i % 24), 0};
+    store_.setBytes(keys::schedules.name, encodeSchedules(list_));
+    view_ = std::make_unique<SchedulerView>(store_, clock_);
+    view_->show();
+    QApplication::processEvents();
+    ScheduleListBox& box = *view_->list();
+    QScrollBar* bar = box.scrollArea()->verticalScrollBar();
+    const QPointer<ScheduleListRow> dragged = box.rowFor(list_[0].id);
+    box.dragGesture().dragChanged(list_[0].id, 430);
+    for (int tick = 0; tick < 1000; ++tick) box.dragGesture().autoScrollTick();
+    // Where the scrolling stops, the last rows are in view.
+    ASSERT_GE(bar->value(), bar->maximum() - 21);
+    QApplication::processEvents();
+    ASSERT_FALSE(dragged.isNull()) << "the dragged row is kept while far from where it began";
+    EXPECT_TRUE(dragged->isLifted());
+    EXPECT_LE(box.builtRows(), 16U) << "the rows in view, four past them and the dragged one";
+    // The rows the drag passed are drawn a slot higher.
+    QTRY_COMPARE(box.rowFor(list_[59].id)->y(), 58 * 42);
+    QTRY_COMPARE(box.rowFor(list_[50].id)->y(), 49 * 42);
+
+    box.dragGesture().dragEnded();
+    const auto stored = decodeSchedules(store_.bytes(keys::schedules.name), clock_.now(), Calendar::utc());
+    ASSERT_EQ(stored.size(), 60U);
+    EXPECT_EQ(stored.front().id, list_[1].id);
+    EXPECT_EQ(stored.back().id, list_[0].id);
+    EXPECT_FALSE(dragged->isLifted());
 }
 
 }  // namespace
