@@ -2,19 +2,14 @@
 
 #include <array>
 
+#include "platform/readers/trimmed.h"
+
 namespace dawnlet {
 namespace {
 
 constexpr std::string_view kDeleted = " (deleted)";
 // The kernel keeps 15 bytes of a name.
 constexpr std::size_t kCommLength = 15;
-
-[[nodiscard]] std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kBlank = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
 
 [[nodiscard]] std::string oneLine(std::string_view name) {
     constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
@@ -43,7 +38,7 @@ std::string processName(std::string_view comm, std::string_view executable) {
     if (const std::size_t slash = executable.rfind('/'); slash != std::string_view::npos) {
         executable.remove_prefix(slash + 1);
     }
-    const std::string_view name = trimmed(comm);
+    const std::string_view name = trimmed(comm, " \t\r\n");
     if (name.empty() || (comm.size() >= kCommLength && executable.starts_with(comm))) return oneLine(executable);
     return oneLine(name);
 }
