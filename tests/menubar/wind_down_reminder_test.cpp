@@ -230,7 +230,9 @@ TEST_F(WindDownReminderTest, AStateFileThatCantBeKeptNeitherRepeatsNorIsWrittenO
         first->check(settings, wakeUps, now + 1min, utc);
         EXPECT_EQ(caseNotifications.sent.size(), 1U);
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), kind);
-        if (kind == std::filesystem::file_type::regular) EXPECT_EQ(std::filesystem::file_size(file), size);
+        if (kind == std::filesystem::file_type::regular) {
+            EXPECT_EQ(std::filesystem::file_size(file), size);
+        }
         EXPECT_EQ(caseLog.countStartingWith("Can't "), 1) << ::testing::PrintToString(caseLog.lines());
         if (!c.unread) continue;
 

@@ -194,13 +194,13 @@ TEST(QSettingsStoreOfAnUnreadableFile, NeverWritesOverItAndSavesTheChangeOnceItR
     const std::string held =
         "; mine\n[General]\nschedules=@ByteArray([])\ncountdownStart=07:00\ncountdownEnd=02:00\nshowMenu=counting\n"
         "unknown=1\n\n[Other]\nk=v\n";
-    struct Case {
+    struct Unreadable {
         const char* name;
         bool readBeforeHand;  // the store read the file before it became unreadable
         std::function<void(QSettingsStore&)> change;
         std::function<bool(const QSettingsStore&)> changed;
     };
-    const Case table[] = {
+    const Unreadable table[] = {
         {"a text", false, [](QSettingsStore& s) { s.setText("showMenu", "always"); },
          [](const QSettingsStore& s) { return s.text("showMenu") == "always"; }},
         {"a byte string", false, [](QSettingsStore& s) { s.setBytes("schedules", "[1]"); },
@@ -210,7 +210,7 @@ TEST(QSettingsStoreOfAnUnreadableFile, NeverWritesOverItAndSavesTheChangeOnceItR
         {"a removal, read before", true, [](QSettingsStore& s) { s.remove("countdownEnd"); },
          [](const QSettingsStore& s) { return !s.text("countdownEnd"); }},
     };
-    for (const Case& test : table) {
+    for (const Unreadable& test : table) {
         SCOPED_TRACE(test.name);
         testing::TemporaryFolder folder;
         ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
