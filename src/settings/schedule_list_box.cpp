@@ -185,7 +185,10 @@ void ScheduleListBox::stackInOrder() {
 }
 
 void ScheduleListBox::buildRowsInView() {
-    const int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+    // The scroll area, frameless and without bars of its own, is all
+    // viewport; its viewport takes that height only once shown, and a list
+    // set before then must still build what the first screen shows.
+    const int bottom = scroll_->verticalScrollBar()->value() + scroll_->height();
     buildRows(static_cast<std::size_t>(std::max(0, bottom + kRowPitch - 1) / kRowPitch));
 }
 
