@@ -235,6 +235,7 @@ void SettingsWindowController::createWindow() {
     // frame a title bar higher and a border further left than it was saved;
     // the window's own handle asks for the frame.
     window->winId();
+    requestedFrame_ = place;
     window->move(place);
     window->windowHandle()->setFramePosition(place);
     window->windowHandle()->installEventFilter(this);
@@ -264,6 +265,16 @@ void SettingsWindowController::keepOnScreen() {
     // it, and its frame would read as its client area.
     if (!screen || !window->windowHandle() || !window->windowHandle()->isExposed()) {
         return;
+    }
+    // A window manager tells where it put the client a moment after it drew
+    // the frame; until then the client still reads as at the place asked
+    // for the frame, and the frame as a title bar higher and a border
+    // further left than it is.
+    if (requestedFrame_) {
+        if (!window->windowHandle()->frameMargins().isNull() && window->geometry().topLeft() == *requestedFrame_) {
+            return;
+        }
+        requestedFrame_.reset();
     }
     // Title bar, frame and menu bar take their part of the screen's height;
     // the form scrolls within the rest.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 
@@ -116,6 +117,9 @@ private:
     MenuInstaller installMenu_;
     QPointer<QMainWindow> window_;
     QPointer<FormScroller> scroller_;
+    // Where the new window's frame was asked to go, until the window has
+    // heard where it went.
+    std::optional<QPoint> requestedFrame_;
     QTimer* saveTimer_;
 };
 
