@@ -162,11 +162,13 @@ void SettingsWindowController::showSettingsWindow() {
     }
     QMainWindow* window = window_.data();
     // Minimised, then restored by the window manager and hidden, the window
-    // still carries the hint to start minimised; setting its state afresh
-    // writes the hint again.
+    // still carries the hint to start minimised. Every change of state but
+    // one out of minimised writes the hint again, and that one would map the
+    // window while it still says minimised; a hidden window is not
+    // maximised for anyone to see.
     if (!window->isVisible() && !window->isMinimized()) {
         if (QWindow* handle = window->windowHandle()) {
-            handle->setWindowStates(Qt::WindowMinimized);
+            handle->setWindowStates(Qt::WindowMaximized);
             handle->setWindowStates(Qt::WindowNoState);
         }
     }
