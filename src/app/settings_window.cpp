@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <limits>
 
@@ -147,6 +148,9 @@ SettingsWindowController::~SettingsWindowController() {
         // A window on its way out still sends events, and is no longer a
         // QMainWindow by then.
         window_->removeEventFilter(this);
+        if (QWindow* handle = window_->windowHandle()) {
+            handle->removeEventFilter(this);
+        }
     }
     delete window_.data();
 }
@@ -157,6 +161,17 @@ void SettingsWindowController::showSettingsWindow() {
         createWindow();
     }
     QMainWindow* window = window_.data();
+    // Minimised, then restored by the window manager and hidden, the window
+    // still carries the hint to start minimised. Every change of state but
+    // one out of minimised writes the hint again, and that one would map the
+    // window while it still says minimised; a hidden window is not
+    // maximised for anyone to see.
+    if (!window->isVisible() && !window->isMinimized()) {
+        if (QWindow* handle = window->windowHandle()) {
+            handle->setWindowStates(Qt::WindowMaximized);
+            handle->setWindowStates(Qt::WindowNoState);
+        }
+    }
     if (window->isMinimized()) {
         window->showNormal();
     } else {
@@ -182,6 +197,12 @@ void SettingsWindowController::createWindow() {
     }
     // The content follows the form's size hint, and the user cannot resize.
     window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A form that reads its content when polished does so now, and its
+    // layouts settle before the window is shown: a window that grows while
+    // the window manager frames it is put back with its client where its
+    // frame was meant to go.
+    window->ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     window->setWindowTitle(QString::fromUtf8(kSettingsWindowTitle));
     // Without a focus of its own the window would hand focus to its first
     // field whenever it is activated.
@@ -193,10 +214,10 @@ void SettingsWindowController::createWindow() {
         window->adjustSize();
     }
 
+    QPoint place;
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
-                                         primary->availableGeometry())
-                         .topLeft());
+        place = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), primary->availableGeometry())
+                    .topLeft();
     }
     if (const auto text = windowState_.text(kSettingsFrameKey)) {
         if (const auto saved = parseSavedFrame(*text)) {
@@ -207,10 +228,19 @@ void SettingsWindowController::createWindow() {
             // The saved size is only what was written down; a place is
             // judged by the window as large as it really is.
             if (frameIsReachable(QRect(saved->topLeft(), window->frameGeometry().size()), areas)) {
-                window->move(saved->topLeft());
+                place = saved->topLeft();
             }
         }
     }
+    // The place is the frame's, as saved. A widget moved before it has a
+    // frame asks for its client there, and the window manager then draws the
+    // frame a title bar higher and a border further left than it was saved;
+    // the window's own handle asks for the frame.
+    window->winId();
+    requestedFrame_ = place;
+    window->move(place);
+    window->windowHandle()->setFramePosition(place);
+    window->windowHandle()->installEventFilter(this);
     window->installEventFilter(this);
     window_ = window;
 }
@@ -233,8 +263,20 @@ void SettingsWindowController::keepOnScreen() {
         return;
     }
     const QScreen* screen = window->screen();
-    if (!screen) {
+    // Until the window is on screen a window manager may not have framed
+    // it, and its frame would read as its client area.
+    if (!screen || !window->windowHandle() || !window->windowHandle()->isExposed()) {
         return;
+    }
+    // A window manager tells where it put the client a moment after it drew
+    // the frame; until then the client still reads as at the place asked
+    // for the frame, and the frame as a title bar higher and a border
+    // further left than it is.
+    if (requestedFrame_) {
+        if (!window->windowHandle()->frameMargins().isNull() && window->geometry().topLeft() == *requestedFrame_) {
+            return;
+        }
+        requestedFrame_.reset();
     }
     // Title bar, frame and menu bar take their part of the screen's height;
     // the form scrolls within the rest.
@@ -259,6 +301,9 @@ void SettingsWindowController::windowClosing() {
 }
 
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (window_ && watched == window_->windowHandle() && event->type() == QEvent::Expose) {
+        keepOnScreen();
+    }
     if (watched == window_.data()) {
         switch (event->type()) {
         case QEvent::Resize:

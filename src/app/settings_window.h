@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 
@@ -66,13 +67,15 @@ class FormScroller;
 //
 // `showSettingsWindow` creates the window when there is none (a new form
 // from `makeForm`, title "Dawnlet", close and minimise buttons only, its size
-// fixed to the form's size hint, centred on the primary screen and then put
-// at the frame saved under "Settings" when there is a reachable one), shows
-// it and brings it to the front. Only a newly created window has its focus
+// fixed to the form's size hint once the form has read its content, its
+// frame centred on the primary screen and then put where the frame saved
+// under "Settings" was when that is reachable), shows it, never minimised,
+// and brings it to the front. Only a newly created window has its focus
 // reset, at once and again on the next turn of the event loop, so that no
 // field starts out focused; a second show keeps what the user focused.
 // Closing destroys the window and its form; the frame is saved on close and
-// after each move. Whenever the window's size changes, its bottom edge is
+// after each move; a frame saved so opens at the same place. Once the window
+// is on screen, and whenever its size changes, its frame's bottom edge is
 // kept on the screen's usable area (keptOnScreenTop). A form taller than the
 // usable area leaves room for (formHeightLimit) scrolls inside the window,
 // so that its last rows stay within reach on a small screen.
@@ -114,6 +117,9 @@ private:
     MenuInstaller installMenu_;
     QPointer<QMainWindow> window_;
     QPointer<FormScroller> scroller_;
+    // Where the new window's frame was asked to go, until the window has
+    // heard where it went.
+    std::optional<QPoint> requestedFrame_;
     QTimer* saveTimer_;
 };
 

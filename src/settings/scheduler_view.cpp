@@ -200,9 +200,6 @@ SchedulerView::SchedulerView(SettingsStore& store, TimeSource clock, SchedulerOp
 SchedulerView::~SchedulerView() = default;
 
 void SchedulerView::showEvent(QShowEvent* event) {
-    if (!hasLoaded_) {
-        load();
-    }
     // The window holding the form may keep the focus itself (so that no
     // field starts out focused); Tab from there enters the form in reading
     // order rather than along the order in which widgets were made.
@@ -421,6 +418,12 @@ bool SchedulerView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool SchedulerView::event(QEvent* event) {
+    // Polished before it is first shown, and before a window sizes itself
+    // for showing: a list read later would grow the window once it is on
+    // screen, where a window manager may still be placing it.
+    if (event->type() == QEvent::Polish && !hasLoaded_) {
+        load();
+    }
     if (event->type() == QEvent::ScreenChangeInternal) {
         // Another screen may have another scale.
         updatePreview(std::chrono::floor<std::chrono::minutes>(clock_.now()), false);

@@ -52,9 +52,10 @@ struct SchedulerOptions {
 //   Remind Me When    [switch]
 //   Counting Starts
 //
-// The list is read from the store once, when the form is first shown, and
-// written after every change from then on; a list read in the older stored
-// form is written back once at that first showing, an empty one is not.
+// The list is read from the store once, when the form is first polished
+// (shown, or sized by a window about to show it), and written after every
+// change from then on; a list read in the older stored form is written back
+// once at that first reading, an empty one is not.
 // The other settings are read at every refresh (each change, and once a
 // second, so another writer's change shows within a second) and written
 // when the user changes their control; a stored bound that does not parse

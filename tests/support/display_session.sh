@@ -98,7 +98,7 @@ session_start_x() {
 session_display_ready() { xdpyinfo >/dev/null 2>&1; }
 
 # The programs' own words for a display that turned them away.
-SESSION_REFUSED='could not connect to display|cannot open display|Cannot open X11 display|Can.t open display'
+SESSION_REFUSED='could not connect to display|cannot open display|Cannot open X11 display|Can.t open display|Failed to open the display'
 
 # Now and then, on a busy machine, Xvfb turns away a program's first
 # connection although a client just got through; the program then ends at
