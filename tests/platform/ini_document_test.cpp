@@ -159,6 +159,8 @@ TEST(IniDocument, KeepsEveryLineItDoesNotChange) {
          "k=1\r\na=x\\\n\nc=1\r\n"},
         {"spelt from another group: moved to its own", "Other\\k=1\n[Other]\nj=2\n", "Other/k", "k=3",
          "[Other]\nj=2\nk=3\n"},
+        {"the first line removed: a mark at the next line's start stays no file's mark",
+         "a=1\n\xEF\xBB\xBF[Wen\nk=2\n", "a", std::nullopt, "\n\xEF\xBB\xBF[Wen\nk=2\n"},
     };
     for (const auto& c : cases) {
         const IniDocument document(c.text);

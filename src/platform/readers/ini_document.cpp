@@ -280,6 +280,13 @@ std::string IniDocument::applied(std::vector<Edit> edits) const {
         copied = edit.end;
     }
     out.append(text_, copied);
+    // Only the file's first bytes can be its byte order mark: a line that a
+    // removal brings up to the start, beginning with a mark of its own, would
+    // lose that mark on reading and could turn from a key into a group.
+    if (!edits.empty() && edits.front().begin == contentStart_ &&
+        std::string_view(out).substr(contentStart_).starts_with(kByteOrderMark)) {
+        out.insert(contentStart_, lineEnd());
+    }
     return out;
 }
 
