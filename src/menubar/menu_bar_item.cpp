@@ -318,7 +318,7 @@ void MenuBarItem::showSkip(const StoredSettings& settings, const TickView& tick,
         forgottenSkip_ = settings.skippedWakeUp;
         log_.log("Forgetting skippedWakeUp = " + oneLine(*settings.skippedWakeUp) + ", no schedule wakes you then");
         // A failed write is the store's to report.
-        (void)storeSkippedWakeUp(store_, std::nullopt);
+        static_cast<void>(storeSkippedWakeUp(store_, std::nullopt));
     }
     skipTarget_ = skipTarget(tick);
     skipHolds_ = tick.skipped.has_value();
@@ -347,18 +347,20 @@ void MenuBarItem::draw(const std::variant<Symbol, Badge>& content, BadgeForm for
     if (const auto* badge = std::get_if<Badge>(&content)) {
         if (form == BadgeForm::pill) {
             item_->setImage(badgeImage(badge->text, badge->progress, false, environment));
-            for (const int height : kPanelImageHeights) {
-                if (!forPanels) break;
-                panelImages.append(panelBadgeImage(badge->text, badge->progress, false, environment, height));
+            if (forPanels) {
+                for (const int height : kPanelImageHeights) {
+                    panelImages.append(panelBadgeImage(badge->text, badge->progress, false, environment, height));
+                }
             }
         } else {
             QImage screenImage = squareBadgeImage(badge->text, badge->progress, false, environment,
                                                   static_cast<int>(std::lround(22 * environment.scale)));
             screenImage.setDevicePixelRatio(environment.scale);
             item_->setImage(screenImage);
-            for (const int size : kSquareImageSizes) {
-                if (!forPanels) break;
-                panelImages.append(squareBadgeImage(badge->text, badge->progress, false, environment, size));
+            if (forPanels) {
+                for (const int size : kSquareImageSizes) {
+                    panelImages.append(squareBadgeImage(badge->text, badge->progress, false, environment, size));
+                }
             }
         }
         item_->setPanelImages(panelImages);
@@ -372,9 +374,10 @@ void MenuBarItem::draw(const std::variant<Symbol, Badge>& content, BadgeForm for
             rimmedSymbolImage(colours.glyph, colours.rim, static_cast<int>(std::lround(22 * environment.scale)));
         screenImage.setDevicePixelRatio(environment.scale);
         item_->setImage(screenImage);
-        for (const int size : kSquareImageSizes) {
-            if (!forPanels) break;
-            panelImages.append(rimmedSymbolImage(colours.glyph, colours.rim, size));
+        if (forPanels) {
+            for (const int size : kSquareImageSizes) {
+                panelImages.append(rimmedSymbolImage(colours.glyph, colours.rim, size));
+            }
         }
         item_->setPanelImages(panelImages);
         const std::optional<ThemedIcon> themed = symbolicIcon();
